@@ -1,0 +1,6 @@
+#pragma once
+
+struct Program;
+
+void SaveCmfFile(Program& p);
+void LoadCmfFile(Program& p);

@@ -1,0 +1,6 @@
+#pragma once
+
+struct Program;
+
+void SetTempo(Program& p);
+void SetSequence(Program& p);

@@ -1,0 +1,29 @@
+// The file picker and the program's DOS file services. Services clear
+// p.DosError when they start and set it to a DOS error number on failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Program;
+
+// result receives the chosen name without directory; left unchanged on Esc.
+void FilePicker(Program& p, const std::string& mask, std::string& result);
+
+int FileCount(Program& p, const std::string& mask);
+// list[0] holds the mask; fills list[1..] (each 15 characters) in directory order.
+void ReadDirectory(Program& p, std::vector<std::string>& list);
+bool FileExists(Program& p, const std::string& name);
+long FileSize(Program& p, const std::string& name);  // -1 when missing
+// Reads elementSize x count bytes from the start of the file.
+void ReadFileBlock(Program& p, const std::string& name, uint8_t* memory, int elementSize,
+                   int count);
+// Creates (or replaces) the file with elementSize x count bytes; the old file
+// stays intact until the new one is complete.
+void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory,
+                    int elementSize, int count);
+bool DosErrorPending(const Program& p);
+int DosErrorNumber(const Program& p);
+void SortNames(std::vector<std::string>& list, int count, int direction);

@@ -1,0 +1,86 @@
+// The machine under the program: display, keyboard, mouse, clock, speaker,
+// command shell and sound card. Two complete hosts implement it: the terminal
+// host people use and the script host tests use. Only host/ includes system,
+// ncurses, SDL or emulator headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct HardwareCursor;
+
+namespace host {
+
+// Mouse driver answer to "button press information" (function 5).
+struct MouseReply {
+    int state = 0;  // bit 0 left, bit 1 right, bit 2 middle: held down now
+    int count = 0;  // presses of the asked button since the last call for it
+    int x = 0;      // virtual pixels of the last press of that button
+    int y = 0;
+};
+
+// The sound card with its resident music driver and FM-music functions.
+// Images are handed over with their whole length so the player never reads
+// outside them; the card copies what it needs when playback starts.
+class SoundCard {
+public:
+    virtual ~SoundCard() = default;
+
+    virtual int DetectCard() = 0;        // 6 when an output is open, else 0
+    virtual bool DriverResident() = 0;   // the music driver is there
+    virtual uint8_t StatusByte() = 0;    // non-zero while playing or paused
+    virtual void StopMusic() = 0;
+    virtual void ResetDriver() = 0;
+    virtual void SetDriverClock(uint16_t divisor) = 0;  // 1193180 / ticks per second
+    // count records of 16 bytes at image[offset]; bytes past imageLength do not exist
+    virtual void SetInstrumentTable(int count, const uint8_t* image, size_t imageLength,
+                                    size_t offset) = 0;
+    // music block at image[offset]
+    virtual void PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) = 0;
+    virtual void PauseMusic() = 0;
+    virtual void ResumeMusic() = 0;
+
+    virtual void FmInit() = 0;
+    virtual void FmSetInstrumentTable(const uint8_t* records, int count) = 0;
+    virtual void FmReset() = 0;
+    virtual void FmNoteOn(int channel, int note, int velocity) = 0;
+    virtual void FmNoteOff(int channel, int note, int velocity) = 0;
+    virtual void FmProgramChange(int channel, int program) = 0;
+
+    // A plain tone through the card's output; false when no output is open.
+    virtual bool Tone(double hertz, double seconds) = 0;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Show the 2000 cells (character low byte, attribute high byte), the
+    // hardware cursor, and the mouse text cursor when it is shown.
+    virtual void Present(const uint16_t* cells, const HardwareCursor& cursor,
+                         bool mouseCursorShown) = 0;
+
+    // "" when no key is waiting, one byte, or a zero byte and a scan code.
+    // May wait a few milliseconds for input, never longer.
+    virtual std::string PollKey() = 0;
+    // True when a key is waiting (it stays waiting).
+    virtual bool KeyWaiting() = 0;
+
+    virtual bool MouseReset() = 0;  // true when a mouse is there
+    virtual MouseReply MouseButtonPress(int button) = 0;
+
+    virtual double Now() = 0;               // monotonic seconds
+    virtual void Sleep(double seconds) = 0;  // the program waits (virtual in tests)
+
+    virtual void Beep() = 0;
+    virtual void ErrorTone() = 0;
+
+    // Hand the terminal to an interactive command interpreter and take it
+    // back. Returns false when no interpreter could be started.
+    virtual bool RunShell(const std::string& banner) = 0;
+
+    virtual SoundCard& Card() = 0;
+};
+
+}  // namespace host

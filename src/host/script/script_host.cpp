@@ -1,0 +1,128 @@
+#include "host/script/script_host.h"
+
+#include <cstdio>
+
+namespace host {
+
+namespace {
+std::string Join(const char* name, std::initializer_list<long> values) {
+    std::string s = name;
+    for (long v : values) s += " " + std::to_string(v);
+    return s;
+}
+}  // namespace
+
+int RecordingCard::DetectCard() { return present ? 6 : 0; }
+bool RecordingCard::DriverResident() { return resident; }
+uint8_t RecordingCard::StatusByte() { return status; }
+void RecordingCard::StopMusic() { calls.push_back("StopMusic"); status = 0; }
+void RecordingCard::ResetDriver() { calls.push_back("ResetDriver"); status = 0; }
+void RecordingCard::SetDriverClock(uint16_t divisor) { calls.push_back(Join("SetDriverClock", {divisor})); }
+void RecordingCard::SetInstrumentTable(int count, const uint8_t* image, size_t imageLength,
+                                       size_t offset) {
+    calls.push_back(Join("SetInstrumentTable", {count, long(offset)}));
+    instruments.clear();
+    for (size_t i = offset; i < imageLength && i < offset + size_t(count > 0 ? count : 0) * 16; ++i)
+        instruments.push_back(image[i]);
+}
+void RecordingCard::PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) {
+    calls.push_back(Join("PlayMusic", {long(offset)}));
+    music.assign(offset < imageLength ? image + offset : image + imageLength, image + imageLength);
+    status = 1;
+}
+void RecordingCard::PauseMusic() { calls.push_back("PauseMusic"); }
+void RecordingCard::ResumeMusic() { calls.push_back("ResumeMusic"); }
+void RecordingCard::FmInit() { calls.push_back("FmInit"); }
+void RecordingCard::FmSetInstrumentTable(const uint8_t*, int count) {
+    calls.push_back(Join("FmSetInstrumentTable", {count}));
+}
+void RecordingCard::FmReset() { calls.push_back("FmReset"); }
+void RecordingCard::FmNoteOn(int c, int n, int v) { calls.push_back(Join("FmNoteOn", {c, n, v})); }
+void RecordingCard::FmNoteOff(int c, int n, int v) { calls.push_back(Join("FmNoteOff", {c, n, v})); }
+void RecordingCard::FmProgramChange(int c, int prog) { calls.push_back(Join("FmProgramChange", {c, prog})); }
+bool RecordingCard::Tone(double, double) { return false; }
+
+ScriptHost::ScriptHost() = default;
+
+void ScriptHost::Key(const std::string& key) { events_.push_back({Event::KeyEvent, key}); }
+
+void ScriptHost::Type(const std::string& chars) {
+    for (char c : chars) Key(std::string(1, c));
+}
+
+void ScriptHost::Press(int buttons, int row, int column) {
+    events_.push_back({Event::PressEvent, "", buttons, 8 * (column - 1), 8 * (row - 1)});
+}
+
+void ScriptHost::Release() { events_.push_back({Event::ReleaseEvent, ""}); }
+
+void ScriptHost::Click(int row, int column, int buttons) {
+    Press(buttons, row, column);
+    Release();
+}
+
+void ScriptHost::Idle(int polls) {
+    for (int i = 0; i < polls; ++i) events_.push_back({Event::IdleEvent, ""});
+}
+
+void ScriptHost::Present(const uint16_t*, const HardwareCursor&, bool) { ++presents; }
+
+std::string ScriptHost::PollKey() {
+    if (events_.empty()) throw ScriptEnded{};
+    Event e = events_.front();
+    events_.pop_front();
+    clock += 0.001;
+    switch (e.kind) {
+        case Event::KeyEvent:
+            return e.key;
+        case Event::PressEvent:
+            held_ = e.buttons;
+            for (int b = 0; b < 2; ++b)
+                if (e.buttons & (1 << b)) {
+                    ++presses_[b];
+                    lastX_[b] = e.x;
+                    lastY_[b] = e.y;
+                }
+            return "";
+        case Event::ReleaseEvent:
+            held_ = 0;
+            return "";
+        case Event::IdleEvent:
+            return "";
+    }
+    return "";
+}
+
+bool ScriptHost::KeyWaiting() { return !events_.empty() && events_.front().kind == Event::KeyEvent; }
+
+bool ScriptHost::MouseReset() {
+    held_ = 0;
+    presses_[0] = presses_[1] = 0;
+    return mousePresent;
+}
+
+MouseReply ScriptHost::MouseButtonPress(int button) {
+    MouseReply r;
+    if (!mousePresent || button < 0 || button > 1) return r;
+    r.state = held_;
+    r.count = presses_[button];
+    presses_[button] = 0;
+    r.x = lastX_[button];
+    r.y = lastY_[button];
+    return r;
+}
+
+double ScriptHost::Now() { return clock; }
+void ScriptHost::Sleep(double seconds) { clock += seconds > 0 ? seconds : 0; }
+void ScriptHost::Beep() { sounds.push_back("beep"); }
+void ScriptHost::ErrorTone() { sounds.push_back("error"); }
+
+bool ScriptHost::RunShell(const std::string& banner) {
+    shellBanner = banner;
+    ++shellRuns;
+    return shellAvailable;
+}
+
+SoundCard& ScriptHost::Card() { return card; }
+
+}  // namespace host

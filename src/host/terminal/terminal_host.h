@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "host/host.h"
+
+namespace host {
+
+// The host people use: the cell grid in an ncursesw terminal, keys and xterm
+// mouse reports from it, the monotonic clock, and the sound card chosen by
+// STAVIT_AUDIO. Returns null (after saying why on stderr) when no terminal is
+// there. Destroying it restores the terminal.
+std::unique_ptr<Host> MakeTerminalHost();
+
+}  // namespace host

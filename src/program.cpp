@@ -1,0 +1,9 @@
+#include "program.h"
+
+#include <algorithm>
+
+Program::Program(host::Host& h) : host(h) {
+    for (int v = 1; v <= kVoices; ++v) VoiceVelocity[v] = 100;
+}
+
+void RecreateCmfImage(Program& p) { std::fill(p.CmfImage.begin(), p.CmfImage.end(), 0); }

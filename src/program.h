@@ -1,0 +1,127 @@
+// The one program object: every table and variable of the program lives here,
+// created at start-up and passed to every operation. Indexes for voices,
+// measures, slots, sequence rows and instrument slots are 1-based; element 0
+// is unused.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+class Host;
+}
+
+// A run-time error (file failures while loading or saving songs and the
+// settings file). Raised by the failing operation, caught by the menu
+// dispatch, which hands it to ErrorTrap.
+struct RunTimeError {
+    int number;
+};
+
+// Thrown by ExitProgram; main() catches it, restores the terminal and exits.
+struct ProgramExit {
+    int status;
+};
+
+constexpr int kVoices = 9;
+constexpr int kMeasures = 60;
+constexpr int kSlots = 23;
+constexpr int kMeasureTextLength = 92;
+constexpr int kCmfImageSize = 65536;
+
+// Key-signature letters, index into KeySharp / KeyFlat.
+enum Letter { LetterC = 0, LetterD, LetterE, LetterF, LetterG, LetterA, LetterB };
+
+struct HardwareCursor {
+    int row = 1;
+    int column = 1;
+    bool visible = false;
+    int startLine = 6;  // scan lines of the cursor shape (0-7)
+    int endLine = 7;
+};
+
+using ScreenBuffer = std::array<uint16_t, 2001>;  // whole screen from index 1
+
+struct Program {
+    explicit Program(host::Host& h);
+
+    host::Host& host;
+
+    // --- Screen: the "video memory", 25 x 80 cells, character low byte,
+    // attribute high byte; cell (row, column) is Video[(row-1)*80 + column-1].
+    std::array<uint16_t, 2000> Video{};
+    HardwareCursor Cursor;
+    int MouseShowCount = -1;  // the mouse driver's show counter; visible at 0
+    ScreenBuffer ScreenSaveBuffer{};
+
+    // --- Song model
+    std::string MeasureNotes[kVoices + 1][kMeasures + 1];
+    int MeasureFill[kVoices + 1][kMeasures + 1] = {};
+    int VoicesUsed = 1;
+    int MeasureCount = 0;
+    int LastPage = 1;
+    bool KeySharp[7] = {};
+    bool KeyFlat[7] = {};
+    int SignatureIndex = 1;
+    std::string SignatureText = "4/4";
+    int MeasureLength = 16;
+
+    // --- Editor state
+    int CurrentVoice = 1;
+    int CurrentMeasure = 1;
+    int CurrentPage = 1;
+    int CursorRow = 7;
+    int CursorColumn = 7;
+    int CurrentOctave = 4;
+    int NoteLength = 4;
+    std::string NoteLengthText = "1/4";
+    bool DotOn = false;
+    bool TieOn = false;
+    bool RestOn = false;
+    bool SharpOn = false;
+    bool FlatOn = false;
+    bool NaturalOn = false;
+    bool SoundOn = false;
+    int VoiceColour = 112;
+    bool SongSaved = true;
+    bool DeleteRequest = false;
+    bool ClearMeasureRequest = false;
+
+    // --- Main loop and menus
+    bool MouseOn = false;
+    int SavedRow = 7;
+    int SavedColumn = 7;
+    int MenuWidth = 0;
+    int MenuChoice = 0;
+    bool MenuEscaped = false;
+
+    // --- Conversion, tempo and sequence
+    std::vector<uint8_t> CmfImage = std::vector<uint8_t>(kCmfImageSize, 0);
+    int32_t CmfLength = 0;
+    int Tempo = 120;
+    int DurationScale = 120;
+    int SequenceCount = 0;
+    int SequenceFrom[13] = {};
+    int SequenceTo[13] = {};
+
+    // --- Instruments and voices
+    uint8_t InstrumentCache[17][16] = {};  // slots 1-16
+    std::string InstrumentNames[17];
+    int VoiceInstrument[kVoices + 1] = {};
+    std::string VoiceInstrumentName[kVoices + 1];
+    int VoiceVelocity[kVoices + 1] = {};
+    int SavedVelocities[kVoices + 1] = {};
+    bool PlayVoiceActive = false;
+
+    // --- Files
+    std::string SongTitle = "UNTITLED.SVT";
+    std::string SongPath = "*.SVT";
+    std::string CmfPath = "*.CMF";
+    std::string SbiPath = "*.SBI";
+    int DosError = 0;  // error number of the last DOS file service, 0 = none
+};
+
+// Recreate the CMF image all zero.
+void RecreateCmfImage(Program& p);

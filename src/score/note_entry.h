@@ -1,0 +1,24 @@
+// Editing on the staff: notes and rests written, deleted and cleared, pages
+// turned, key-signature marks set and cleared.
+#pragma once
+
+struct Program;
+
+// The staff action at (CursorRow, CursorColumn); consumes DeleteRequest and
+// ClearMeasureRequest.
+void StaffAction(Program& p);
+// The note operation: common start, then DeleteNote (DeleteRequest) or EnterNote.
+void NoteOperation(Program& p);
+void ClearMeasure(Program& p);
+void TurnPage(Program& p, int page);
+void SetKeySharp(Program& p);
+void SetKeyFlat(Program& p);
+void ClearKeyLetter(Program& p, int row);
+
+struct Pitch {
+    bool valid = false;
+    int semitone = 0;  // 0-11
+    int octave = 0;    // 1-7
+};
+// accidental: '#', 'b', '%' or ' ' pending
+Pitch PitchFromRow(const Program& p, int row, char accidental);

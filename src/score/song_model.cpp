@@ -1,0 +1,74 @@
+#include "score/song_model.h"
+
+#include "program.h"
+
+int NoteIndexOf(int durationClass, int semitone) { return 12 * (durationClass - 1) + semitone + 1; }
+
+int DurationClassOf(int noteLength) {
+    switch (noteLength) {
+        case 16: return 1;
+        case 12: return 2;
+        case 8: return 3;
+        case 6: return 4;
+        case 4: return 5;
+        case 3: return 6;
+        case 2: return 7;
+        case 1: return 8;
+        default: return 0;
+    }
+}
+
+int NoteDuration(int index) {
+    static const int kSixteenths[] = {16, 12, 8, 6, 4, 3, 2, 1};
+    if (index < 1 || index > 96) return 0;
+    return kSixteenths[(index - 1) / 12];
+}
+
+int NoteMidiKey(int octave, int index) { return 12 * (octave + 1) + (index - 1) % 12; }
+
+SlotPosition ColumnSlot(int page, int column) {
+    if (column >= 7 && column <= 29) return {3 * page - 2, column - 6};
+    if (column >= 31 && column <= 54) return {3 * page - 1, column - 30};
+    if (column >= 56 && column <= 79) return {3 * page, column - 55};
+    return {};
+}
+
+void StartMeasure(Program& p, int voice, int measure) {
+    if (p.MeasureFill[voice][measure] == 0)
+        p.MeasureNotes[voice][measure] = std::string(kMeasureTextLength, ' ');
+}
+
+std::string MeasureText(const Program& p, int voice, int measure) {
+    const std::string& text = p.MeasureNotes[voice][measure];
+    return text.empty() ? std::string(kMeasureTextLength, ' ') : text;
+}
+
+void SetSignature(Program& p, int index) {
+    static const char* kTexts[] = {"4/4", "3/4", "6/8", "2/4"};
+    static const int kLengths[] = {16, 12, 12, 8};
+    if (index < 1) index = 1;
+    if (index > 4) index = 4;
+    p.SignatureIndex = index;
+    p.SignatureText = kTexts[index - 1];
+    p.MeasureLength = kLengths[index - 1];
+}
+
+std::string NoteLengthTextOf(int noteLength) {
+    switch (noteLength) {
+        case 1: return "1/16";
+        case 2: return "1/8";
+        case 3: return "1/8.";
+        case 4: return "1/4";
+        case 6: return "1/4.";
+        case 8: return "1/2";
+        case 12: return "1/2.";
+        case 16: return "1";
+        default: return "";
+    }
+}
+
+int VoiceColourOf(int voice) {
+    static const int kColours[] = {112, 116, 113, 114, 117, 118, 126, 120, 124};
+    if (voice < 1 || voice > 9) return 112;
+    return kColours[voice - 1];
+}

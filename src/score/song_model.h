@@ -1,0 +1,34 @@
+// Computations over the song model: note codes, durations, pitches, and the
+// measure and slot under a screen column.
+#pragma once
+
+#include <string>
+
+struct Program;
+
+// index = 12 x (class - 1) + semitone + 1
+int NoteIndexOf(int durationClass, int semitone);
+// 16->1, 12->2, 8->3, 6->4, 4->5, 3->6, 2->7, 1->8; 0 for any other length
+int DurationClassOf(int noteLength);
+// Sixteenths of the index's duration class; 0 for indexes outside 1-96.
+int NoteDuration(int index);
+// 12 x (octave + 1) + (index - 1) mod 12
+int NoteMidiKey(int octave, int index);
+
+struct SlotPosition {
+    int measure = 0;  // 0: the column has no slot
+    int slot = 0;     // 1-23, or 24 for columns 54 and 79 (which do not exist)
+};
+SlotPosition ColumnSlot(int page, int column);
+
+// Starting a measure: a fill of 0 makes its text 92 blanks.
+void StartMeasure(Program& p, int voice, int measure);
+// The 92-character text of a measure as the song file stores it.
+std::string MeasureText(const Program& p, int voice, int measure);
+
+// SignatureText and MeasureLength from an index 1-4.
+void SetSignature(Program& p, int index);
+// The status-bar text of a note length ("1/4", "1/8.", ...).
+std::string NoteLengthTextOf(int noteLength);
+// Voice colour attribute of a voice 1-9.
+int VoiceColourOf(int voice);

@@ -1,0 +1,77 @@
+#include "screen/keyboard_mouse.h"
+
+#include "host/host.h"
+#include "program.h"
+
+void Flush(Program& p) { p.host.Present(p.Video.data(), p.Cursor, MouseCursorShown(p)); }
+
+std::string PollKey(Program& p) {
+    Flush(p);
+    return p.host.PollKey();
+}
+
+int ReadKey(Program& p) {
+    std::string key;
+    while ((key = PollKey(p)).empty()) {
+    }
+    // The key string with a zero byte appended, read as a little-endian word.
+    key += '\0';
+    return (unsigned char)key[0] | ((unsigned char)key[1] << 8);
+}
+
+bool MouseReset(Program& p) {
+    p.MouseShowCount = -1;
+    return p.host.MouseReset();
+}
+
+void MouseShow(Program& p) {
+    if (p.MouseShowCount < 0) ++p.MouseShowCount;
+}
+
+void MouseHide(Program& p) { --p.MouseShowCount; }
+
+bool MouseCursorShown(const Program& p) { return p.MouseOn && p.MouseShowCount >= 0; }
+
+MouseState MouseButtonPress(Program& p, int button) {
+    host::MouseReply r = p.host.MouseButtonPress(button);
+    return MouseState{r.state, r.count, r.x, r.y};
+}
+
+// The software text cursor (screen mask 7700h, cursor mask 6FFFh) is drawn by
+// the presenter at the pointer's cell whenever the mouse cursor is shown.
+void MouseTextCursor(Program&) {}
+
+void PlaceCursor(Program& p, int row, int column) {
+    p.Cursor.row = row;
+    p.Cursor.column = column;
+}
+
+void ShapeCursor(Program& p, int startLine, int endLine) {
+    p.Cursor.startLine = startLine;
+    p.Cursor.endLine = endLine;
+}
+
+void ShowCursor(Program& p, bool visible) { p.Cursor.visible = visible; }
+
+void Pause(Program& p, double seconds) {
+    Flush(p);
+    double start = p.host.Now();
+    for (;;) {
+        double left = start + seconds - p.host.Now();
+        if (left <= 0) break;
+        p.host.Sleep(left);
+    }
+}
+
+void WaitKeyOrTimeout(Program& p, int seconds) {
+    Flush(p);
+    double end = p.host.Now() + seconds;
+    while (!p.host.KeyWaiting()) {
+        double left = end - p.host.Now();
+        if (left <= 0) break;
+        p.host.Sleep(left < 0.01 ? left : 0.01);
+    }
+}
+
+void Beep(Program& p) { p.host.Beep(); }
+void ErrorTone(Program& p) { p.host.ErrorTone(); }

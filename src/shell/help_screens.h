@@ -1,0 +1,7 @@
+#pragma once
+
+struct Program;
+
+void FileHelpScreen(Program& p);
+void OptionsHelpScreen(Program& p);
+void PlayHelpScreen(Program& p);

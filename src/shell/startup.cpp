@@ -1,0 +1,81 @@
+#include "shell/startup.h"
+
+#include "files/settings.h"
+#include "program.h"
+#include "score/staff_display.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+#include "sound/instrument_bank.h"
+
+void DrawMenuBar(Program& p) {
+    RecolourRegion(p, 1, 1, 1, 80, 31);
+    PrintAt(p, " ILE", 1, 5, 23);
+    PrintAt(p, "F", 1, 5, 31);
+    PrintAt(p, " PTIONS", 1, 15, 23);
+    PrintAt(p, "O", 1, 15, 31);
+    PrintAt(p, "STAVIT MUSIC UTILITY Ver.1.0", 1, 27, 30);
+    PrintAt(p, " LAY", 1, 60, 23);
+    PrintAt(p, "P", 1, 60, 31);
+    PrintAt(p, " ELP", 1, 70, 23);
+    PrintAt(p, "H", 1, 70, 31);
+}
+
+void DrawStatusBar(Program& p) {
+    RecolourRegion(p, 24, 1, 25, 80, 31);
+    PrintAt(p, "Note Length = " + p.NoteLengthText, 24, 2, 31);
+    PrintAt(p, "Up  .   Dwn", 25, 5, 31);
+    PrintAt(p, "Tie", 24, 24, 31);
+    PrintAt(p, "On", 25, 22, 31);
+    PrintAt(p, "Off", 25, 27, 15);
+    PrintAt(p, "Rest", 24, 34, 31);
+    PrintAt(p, "On", 25, 32, 31);
+    PrintAt(p, "Off", 25, 37, 15);
+    PrintAt(p, "Key", 24, 44, 31);
+    PrintAt(p, "#", 25, 42, 31);
+    PrintAt(p, "%", 25, 45, 31);
+    PrintAt(p, "b", 25, 48, 31);
+    PrintAt(p, "Voice", 24, 52, 31);
+    PrintAt(p, NumberText(p.CurrentVoice), 24, 57, 31);
+    PrintAt(p, "Up   Dwn", 25, 52, 31);
+    PrintAt(p, "Sig", 24, 62, 31);
+    PrintAt(p, p.SignatureText, 24, 66, 31);
+    PrintAt(p, "Up   Dwn", 25, 62, 31);
+    PrintAt(p, "Octave", 24, 72, 31);
+    PrintAt(p, NumberText(p.CurrentOctave), 24, 78, 31);
+    PrintAt(p, "Up   Dwn", 25, 72, 31);
+}
+
+void Startup(Program& p) {
+    for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 100;
+    LoadResidentBank(p);
+    ReadSettings(p);
+
+    p.NoteLength = 4;
+    p.NoteLengthText = "1/4";
+    p.CurrentOctave = 4;
+    p.CurrentVoice = 1;
+    p.CurrentMeasure = 1;
+    p.SongTitle = "UNTITLED.SVT";
+    p.CurrentPage = 1;
+    p.LastPage = 1;
+    p.SignatureText = "4/4";
+    p.SignatureIndex = 1;
+    p.MeasureLength = 16;
+    p.VoiceColour = 112;
+    p.VoicesUsed = 1;
+    p.SongSaved = true;
+    p.Tempo = 120;
+    p.DurationScale = 120;
+
+    FillRegion(p, 1, 1, 25, 80, 112);
+    if (MouseReset(p)) {
+        p.MouseOn = true;
+        MouseTextCursor(p);
+    }
+    DrawMenuBar(p);
+    DrawStatusBar(p);
+    DrawStaff(p);
+    ShowInfoLine(p);
+    p.CursorRow = 7;
+    p.CursorColumn = 7;
+}

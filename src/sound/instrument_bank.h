@@ -1,0 +1,7 @@
+#pragma once
+
+struct Program;
+
+void LoadResidentBank(Program& p);
+void ImportSbi(Program& p, int slot);
+void InstrumentCacheDialog(Program& p);

@@ -1,0 +1,34 @@
+#include "sound/sound_driver.h"
+
+#include "host/host.h"
+#include "program.h"
+
+namespace {
+host::SoundCard& Card(Program& p) { return p.host.Card(); }
+}  // namespace
+
+// The card has one fixed port on this machine; the call is kept for the order
+// of the detection steps.
+void SetBasePort(Program&, int) {}
+int DetectCard(Program& p) { return Card(p).DetectCard(); }
+// The driver is not found through an interrupt vector here; any non-zero
+// answer stands for "resident".
+int FindDriver(Program& p) { return Card(p).DriverResident() ? 0x80 : 0; }
+int MusicStatus(Program& p) { return Card(p).StatusByte(); }
+void StopMusic(Program& p) { Card(p).StopMusic(); }
+void ResetDriver(Program& p) { Card(p).ResetDriver(); }
+void SetDriverClock(Program& p, int divisor) { Card(p).SetDriverClock(uint16_t(divisor)); }
+void SetInstrumentTable(Program& p, int count, long offset) {
+    Card(p).SetInstrumentTable(count, p.CmfImage.data(), p.CmfImage.size(), size_t(offset));
+}
+void PlayMusic(Program& p, long offset) {
+    Card(p).PlayMusic(p.CmfImage.data(), p.CmfImage.size(), size_t(offset));
+}
+void PauseMusic(Program& p) { Card(p).PauseMusic(); }
+void ResumeMusic(Program& p) { Card(p).ResumeMusic(); }
+void FmInit(Program& p) { Card(p).FmInit(); }
+void FmSetInstrumentTable(Program& p) { Card(p).FmSetInstrumentTable(&p.InstrumentCache[1][0], 16); }
+void FmReset(Program& p) { Card(p).FmReset(); }
+void FmNoteOn(Program& p, int channel, int note, int velocity) { Card(p).FmNoteOn(channel, note, velocity); }
+void FmNoteOff(Program& p, int channel, int note, int velocity) { Card(p).FmNoteOff(channel, note, velocity); }
+void FmProgramChange(Program& p, int channel, int program) { Card(p).FmProgramChange(channel, program); }

@@ -1,0 +1,7 @@
+#pragma once
+
+struct Program;
+
+void AssignInstrumentsDialog(Program& p);
+char ClearVoiceDialog(Program& p);  // 'Y' or 'N'
+void ClearLastVoice(Program& p);
