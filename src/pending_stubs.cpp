@@ -12,6 +12,7 @@
 #include "files/settings.h"
 #include "files/song_file.h"
 #include "files/song_info.h"
+#include "host/script/script_host.h"
 #include "host/terminal/terminal_host.h"
 #include "program.h"
 #include "score/note_entry.h"
@@ -107,3 +108,8 @@ W char ClearVoiceDialog(Program&) { return 'N'; }
 W void ClearLastVoice(Program&) {}
 
 W std::unique_ptr<host::Host> host::MakeTerminalHost() { return nullptr; }
+W std::unique_ptr<host::SoundCard> host::MakeSoundCard() {
+    auto card = std::make_unique<host::RecordingCard>();
+    card->present = false;
+    return card;
+}

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct HardwareCursor;
@@ -82,5 +83,10 @@ public:
 
     virtual SoundCard& Card() = 0;
 };
+
+// The card the terminal host uses, chosen by STAVIT_AUDIO: "sdl" (default),
+// "wav:PATH" or "none" (no card present). STAVIT_FMDRV=off: the music driver
+// is not resident.
+std::unique_ptr<SoundCard> MakeSoundCard();
 
 }  // namespace host
