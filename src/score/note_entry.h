@@ -22,3 +22,8 @@ struct Pitch {
 };
 // accidental: '#', 'b', '%' or ' ' pending
 Pitch PitchFromRow(const Program& p, int row, char accidental);
+
+// The two paths of the note operation, on a measure and slot (24 does not
+// exist) of the cursor column; the selections are those the common start took.
+void EnterNote(Program& p, int measure, int slot, char accidental, bool tie, bool rest);
+void DeleteNote(Program& p, int measure, int slot);

@@ -18,3 +18,26 @@ enum OctaveBand { BandUpper = 0, BandMiddle, BandLower, BandBottom };
 int RowFromPitch(const Program& p, int band, int semitone, char modifier);
 // Draw one stored 4-character note code with its head in the given column.
 void DrawStoredNote(Program& p, const std::string& code, int column);
+
+// Staff cells shared with note entry.
+// The staff background of a cell: line, border and bar-line characters, 196 on
+// a line row, a space elsewhere.
+int StaffBackground(int row, int column);
+// That background written back in attribute 112.
+void RestoreStaffCell(Program& p, int row, int column);
+// The mark ('#' or 'b') of a key-signature letter (Letter) on its two rows in
+// column 6, and those two cells restored.
+void DrawKeyMark(Program& p, int letter, char mark);
+void RestoreKeyMarks(Program& p, int letter);
+
+// A note or rest glyph with its accidental, dot (dotted classes) and tie. The
+// glyph stops at the first cell that holds neither a space nor character 196.
+struct NoteDrawing {
+    int row = 0;
+    int column = 0;
+    int durationClass = 5;
+    char accidental = ' ';  // '#', 'b', '%' or ' '
+    bool rest = false;
+    bool tie = false;
+};
+void DrawNote(Program& p, const NoteDrawing& n);

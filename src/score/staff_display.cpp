@@ -1,0 +1,242 @@
+#include "score/staff_display.h"
+
+#include "program.h"
+#include "score/song_model.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+
+namespace {
+
+constexpr int kStaffColour = 112;
+constexpr int kUpperTop = 3, kLowerTop = 15;  // top line rows of the two staves
+constexpr int kBarColumns[] = {30, 55};
+constexpr int kMeasureFirstColumns[] = {7, 31, 56};
+
+// Natural semitone of each letter C D E F G A B.
+constexpr int kNaturalSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
+
+// Row of each letter C..B in each band (upper, middle, lower, bottom); 0: the
+// band has no such row.
+constexpr int kBandRows[4][7] = {
+    {6, 5, 4, 3, 0, 0, 0},
+    {13, 12, 11, 10, 9, 8, 7},
+    {20, 19, 18, 17, 16, 15, 14},
+    {0, 0, 0, 0, 23, 22, 21},
+};
+
+// The two key-signature rows of each letter C..B in column 6.
+constexpr int kKeyRows[7][2] = {{6, 20}, {5, 19}, {4, 18}, {3, 17}, {9, 16}, {8, 15}, {7, 21}};
+// Order in which RedrawPage draws the marks: F E D C B A G.
+constexpr int kKeyDrawOrder[7] = {LetterF, LetterE, LetterD, LetterC, LetterB, LetterA, LetterG};
+
+// Note glyphs by duration class 1-8: head, then stem and flag (0: none).
+constexpr int kNoteGlyphs[9][3] = {
+    {0, 0, 0},       {79, 0, 0},      {79, 179, 179},  {79, 179, 179}, {219, 179, 179},
+    {219, 179, 179}, {220, 179, 60},  {220, 179, 60},  {254, 179, 174},
+};
+// Rest glyphs; 0 for the dotted classes, which are drawn as notes.
+constexpr int kRestGlyphs[9] = {0, 219, 0, 221, 0, 125, 0, 13, 14};
+
+void PutChar(Program& p, int character, int row, int column, int colour) {
+    PrintAt(p, std::string(1, char(character)), row, column, colour);
+}
+
+bool Writable(const Program& p, int row, int column) {
+    int c = ReadCell(p, row, column, 0);
+    return c == ' ' || c == 196;
+}
+
+int LetterOfSemitone(int semitone) {
+    for (int l = 0; l < 7; ++l)
+        if (kNaturalSemitone[l] == semitone) return l;
+    return -1;
+}
+
+int BandRow(int band, int letter) {
+    if (band < BandUpper || band > BandBottom || letter < 0) return 0;
+    return kBandRows[band][letter];
+}
+
+// The DotOn switch-off of the status bar's dot control.
+void SwitchDotOff(Program& p) {
+    if (p.NoteLength == 3) p.NoteLength = 2;
+    else if (p.NoteLength == 6) p.NoteLength = 4;
+    else if (p.NoteLength == 12) p.NoteLength = 8;
+    p.NoteLengthText = NoteLengthTextOf(p.NoteLength);
+    PrintAt(p, " . ", 25, 8, 31);
+    PrintAt(p, "     ", 24, 19, 31);
+    PrintAt(p, p.NoteLengthText, 24, 16, 31);
+    p.DotOn = false;
+}
+
+void PrintDownwards(Program& p, const std::string& text, int row, int column) {
+    for (char c : text) PrintAt(p, std::string(1, c), row++, column, kStaffColour);
+}
+
+}  // namespace
+
+int ReadCell(const Program& p, int row, int column, int what) {
+    return what == 0 ? CellChar(p, row, column) : CellAttr(p, row, column);
+}
+
+int StaffBackground(int row, int column) {
+    int top = row >= kUpperTop && row <= kUpperTop + 8   ? kUpperTop
+              : row >= kLowerTop && row <= kLowerTop + 8 ? kLowerTop
+                                                         : 0;
+    if (top == 0) return ' ';
+    bool bar = column == kBarColumns[0] || column == kBarColumns[1];
+    if ((row - top) % 2 == 1) return column == 1 ? 186 : (column == 80 || bar) ? 179 : ' ';
+    // Line characters of the first, the three middle and the fifth line.
+    static const int kLeft[] = {214, 199, 211}, kRight[] = {191, 180, 217},
+                     kBar[] = {194, 197, 193};
+    int line = (row - top) / 2;
+    int kind = line == 0 ? 0 : line == 4 ? 2 : 1;
+    if (column == 1) return kLeft[kind];
+    if (column == 80) return kRight[kind];
+    if (bar) return kBar[kind];
+    return 196;
+}
+
+void RestoreStaffCell(Program& p, int row, int column) {
+    PutChar(p, StaffBackground(row, column), row, column, kStaffColour);
+}
+
+void DrawKeyMark(Program& p, int letter, char mark) {
+    for (int row : kKeyRows[letter]) PutChar(p, mark, row, 6, kStaffColour);
+}
+
+void RestoreKeyMarks(Program& p, int letter) {
+    for (int row : kKeyRows[letter]) RestoreStaffCell(p, row, 6);
+}
+
+void DrawNote(Program& p, const NoteDrawing& n) {
+    bool stemUp = n.row >= 5;
+    int towardsStem = stemUp ? -1 : 1;
+    if (n.accidental == '#' || n.accidental == 'b' || n.accidental == '%')
+        PutChar(p, n.accidental, n.row, n.column - 1, kStaffColour);
+
+    const int* glyph = kNoteGlyphs[n.durationClass];
+    int restGlyph[3] = {kRestGlyphs[n.durationClass], 0, 0};
+    if (n.rest && restGlyph[0] != 0) glyph = restGlyph;
+    // Cells already holding something (an earlier voice) stop the glyph.
+    for (int k = 0; k < 3 && glyph[k] != 0; ++k) {
+        int row = n.row + k * towardsStem;
+        if (!Writable(p, row, n.column)) break;
+        PutChar(p, glyph[k], row, n.column, p.VoiceColour);
+    }
+    bool dotted = n.durationClass == 2 || n.durationClass == 4 || n.durationClass == 6;
+    if (dotted) PutChar(p, 7, n.row, n.column + 1, p.VoiceColour);
+    if (n.tie) PutChar(p, 26, n.row + towardsStem, n.column + 1, p.VoiceColour);
+}
+
+void DrawStaff(Program& p) {
+    for (int row = 3; row <= 23; ++row)
+        for (int column = 1; column <= 80; ++column) RestoreStaffCell(p, row, column);
+    PrintDownwards(p, "TREBLE", 4, 2);
+    PrintDownwards(p, "G:CLEFF", 16, 2);
+}
+
+int RowFromPitch(const Program& p, int band, int semitone, char modifier) {
+    if (semitone < 0 || semitone > 11) return 0;
+    bool sharp = modifier == '#' || modifier == 'Z';
+    bool flat = modifier == 'b' || modifier == 'Y';
+    // A sharp sits on the letter a semitone below, a flat on the letter a
+    // semitone above; B sharp and C flat cross into the neighbouring band.
+    int below = LetterOfSemitone((semitone + 11) % 12);
+    int above = LetterOfSemitone((semitone + 1) % 12);
+    int row = 0;
+    auto sharpRule = [&] {
+        if (below < 0 || !(sharp || p.KeySharp[below])) return false;
+        row = BandRow(semitone == 0 ? band + 1 : band, below);
+        return true;
+    };
+    auto flatRule = [&] {
+        if (above < 0 || !(flat || p.KeyFlat[above])) return false;
+        row = BandRow(semitone == 11 ? band - 1 : band, above);
+        return true;
+    };
+    bool matched = band == BandBottom ? (flatRule() || sharpRule()) : (sharpRule() || flatRule());
+    if (matched) return row;
+    return BandRow(band, LetterOfSemitone(semitone));
+}
+
+void DrawStoredNote(Program& p, const std::string& code, int column) {
+    if (code.size() != 4) return;
+    char modifier = code[0];
+    int octave = code[1] - '0';
+    if (code[2] < '0' || code[2] > '9' || code[3] < '0' || code[3] > '9') return;
+    int index = (code[2] - '0') * 10 + (code[3] - '0');
+    if (index < 1 || index > 96) return;
+    int band = p.CurrentOctave + 1 - octave;
+    if (band < BandUpper || band > BandBottom) return;
+    int row = RowFromPitch(p, band, (index - 1) % 12, modifier);
+    if (row == 0) return;
+
+    NoteDrawing n;
+    n.row = row;
+    n.column = column;
+    n.durationClass = DurationClassOf(NoteDuration(index));
+    n.rest = modifier == 'R';
+    n.tie = modifier == 'T' || modifier == 'X' || modifier == 'Y' || modifier == 'Z';
+    if (modifier == '#' || modifier == 'Z') n.accidental = '#';
+    else if (modifier == 'b' || modifier == 'Y') n.accidental = 'b';
+    else if (modifier == '%' || modifier == 'X') n.accidental = '%';
+    DrawNote(p, n);
+}
+
+void RedrawPage(Program& p) {
+    if (p.DotOn) SwitchDotOff(p);
+    DrawStaff(p);
+    for (int letter : kKeyDrawOrder)
+        if (p.KeySharp[letter]) DrawKeyMark(p, letter, '#');
+    for (int letter : kKeyDrawOrder)
+        if (p.KeyFlat[letter]) DrawKeyMark(p, letter, 'b');
+
+    int savedMeasure = p.CurrentMeasure, savedVoice = p.CurrentVoice;
+    for (int m = 0; m < 3; ++m) {
+        int measure = 3 * p.CurrentPage - 2 + m;
+        if (measure < 1 || measure > kMeasures) continue;
+        for (int v = 1; v <= p.VoicesUsed && v <= kVoices; ++v) {
+            const std::string& text = p.MeasureNotes[v][measure];
+            if (text.empty()) continue;
+            p.CurrentVoice = v;
+            UpdateVoiceColour(p);
+            for (int slot = 1; slot <= kSlots && 4 * slot <= int(text.size()); ++slot) {
+                std::string code = text.substr(4 * slot - 4, 4);
+                if (code != "    ") DrawStoredNote(p, code, kMeasureFirstColumns[m] + slot - 1);
+            }
+        }
+    }
+    p.CurrentMeasure = savedMeasure;
+    p.CurrentVoice = savedVoice;
+    UpdateVoiceColour(p);
+    p.CursorRow = 9;
+    p.CursorColumn = 7;
+    PlaceCursor(p, p.CursorRow, p.CursorColumn);
+}
+
+void ShowInfoLine(Program& p) {
+    PrintAt(p, "    ", 2, 6, kStaffColour);
+    PrintAt(p, "Page#" + NumberText(p.CurrentPage), 2, 2, kStaffColour);
+    PrintAt(p, "    ", 2, 18, kStaffColour);
+    PrintAt(p, "Voice#" + NumberText(p.CurrentVoice), 2, 12, p.VoiceColour);
+    // Names and titles are cut to the blanked width so that nothing wraps
+    // onto the staff.
+    PrintAt(p, "Instrument = " + std::string(8, ' '), 2, 58, kStaffColour);
+    PrintAt(p, "Instrument = " + p.VoiceInstrumentName[p.CurrentVoice].substr(0, 8), 2, 58,
+            kStaffColour);
+    PrintAt(p, "   ", 2, 30, kStaffColour);
+    PrintAt(p, "Octave#" + NumberText(p.CurrentOctave), 2, 23, kStaffColour);
+    PrintAt(p, "Title: ", 2, 35, kStaffColour);
+    PrintAt(p, std::string(12, ' '), 2, 42, kStaffColour);
+    PrintAt(p, p.SongTitle.substr(0, 12), 2, 42, kStaffColour);
+
+    p.CurrentMeasure = 3 * p.CurrentPage - 2;
+    PrintAt(p, "M", 12, 2, kStaffColour);
+    PrintAt(p, "    ", 14, 1, kStaffColour);
+    PrintAt(p, NumberText(p.CurrentMeasure), 14, 1, kStaffColour);
+    PrintDownwards(p, p.SignatureText, 6, 4);
+    PrintDownwards(p, p.SignatureText, 18, 4);
+}
+
+void UpdateVoiceColour(Program& p) { p.VoiceColour = VoiceColourOf(p.CurrentVoice); }
