@@ -1,7 +1,9 @@
 // Conversion of the song into a CMF 1.1 image.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct Program;
 
@@ -14,3 +16,18 @@ struct ParsedNote {
     int length = 0;  // sixteenths
 };
 ParsedNote ParseNoteCode(const std::string& code);
+
+// The conversion without the screen, for the editor and for tools that
+// convert songs on their own.
+enum class CmfBuildStatus { Ok, IncompleteMeasure, TooLarge };
+struct CmfBuildResult {
+    CmfBuildStatus status = CmfBuildStatus::Ok;
+    int voice = 0;       // first incomplete measure, voice by voice
+    int measure = 0;
+    int32_t length = 0;  // bytes from offset 0 through the end-of-track event
+};
+// Writes the image of the song into image (its whole size is the buffer, all
+// of it rewritten). A refused song leaves the image all zero.
+CmfBuildResult BuildCmfImage(const Program& p, std::vector<uint8_t>& image);
+// Ticks of a note or rest of the given sixteenths at a duration scale.
+int NoteTicks(int sixteenths, int durationScale);

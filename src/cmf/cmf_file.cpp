@@ -1,0 +1,93 @@
+#include "cmf/cmf_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "files/file_picker.h"
+#include "files/settings.h"
+#include "files/song_file.h"
+#include "program.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+#include "shell/errors.h"
+
+namespace {
+
+std::string UpperCase(std::string s) {
+    for (char& c : s) c = char(std::toupper((unsigned char)c));
+    return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+void SaveCmfFile(Program& p) {
+    ScreenBuffer saved;
+    SaveScreen(p, 1, 1, 25, 80, &saved[1]);
+    std::string title = UpperCase(p.SongTitle);
+    if (EndsWith(title, ".SVT") || EndsWith(title, ".CMF")) title.resize(title.size() - 4);
+    for (;;) {
+        if (AskSongTitle(p, title, "SAVE CMF FILE")) {
+            RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
+            return;
+        }
+        if (NormaliseFileName(title, ".CMF")) break;
+    }
+    if (p.CmfImage[0] == 'C') {
+        // Whole words: an odd length takes the zero after the end of track too.
+        const int32_t length = std::clamp<int32_t>(p.CmfLength, 0, kCmfImageSize);
+        WriteFileBlock(p, LocatedName(p.CmfPath, "*.CMF", title), p.CmfImage.data(), 2,
+                       (length + 1) / 2);
+        if (DosErrorPending(p))
+            DosErrorBox(p, DosErrorNumber(p));
+        else
+            p.SongTitle = title;
+    } else {
+        PrintAt(p, "Stavit File not Converted", 13, 28, 15);
+        WaitKeyOrTimeout(p, 3);
+    }
+    RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
+}
+
+void LoadCmfFile(Program& p) {
+    ScreenBuffer saved;
+    SaveScreen(p, 1, 1, 25, 80, &saved[1]);
+    std::string chosen;
+    FilePicker(p, LocatedMask(p.CmfPath, "*.CMF"), chosen);
+    if (chosen.empty()) {
+        RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
+        return;
+    }
+    RecreateCmfImage(p);
+    const std::string name = LocatedName(p.CmfPath, "*.CMF", chosen);
+    long size = FileSize(p, name);
+    if (size == -1) {
+        RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
+        return;
+    }
+    // The image holds 64 KB; a longer file is cut there.
+    const int count = int(std::min<long>(size, kCmfImageSize));
+    ReadFileBlock(p, name, p.CmfImage.data(), 1, count);
+    if (DosErrorPending(p)) {
+        // Never leave half a file behind to be played or saved.
+        RecreateCmfImage(p);
+        DosErrorBox(p, DosErrorNumber(p));
+        RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
+        return;
+    }
+    // A later save writes what the image now holds.
+    p.CmfLength = count;
+    const int16_t version = int16_t(p.CmfImage[4] | (p.CmfImage[5] << 8));
+    if (version < 0x0101) {
+        PrintAt(p, "Old version not supported.", 1, 1, 110);
+        WaitKeyOrTimeout(p, 3);
+        RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
+        return;
+    }
+    RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
+    p.SongTitle = chosen;
+}

@@ -1,0 +1,304 @@
+#include "cmf/conversion.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "program.h"
+#include "score/song_model.h"
+#include "screen/dialogs.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+#include "sound/playback.h"
+#include "sound/sound_driver.h"
+
+namespace {
+
+// Bytes go into the fixed buffer and never past its end; a song that does not
+// fit marks the writer full and the build gives up.
+struct ImageWriter {
+    std::vector<uint8_t>& image;
+    size_t pos = 0;
+    bool full = false;
+    // Ticks since the last event. Every event is preceded by exactly one delta,
+    // so time is collected here and written in front of the next event.
+    int pendingDelta = 0;
+
+    void Byte(int b) {
+        if (pos >= image.size()) {
+            full = true;
+            return;
+        }
+        image[pos++] = uint8_t(b);
+    }
+    void Word(int w) {
+        Byte(w & 0xFF);
+        Byte((w >> 8) & 0xFF);
+    }
+    void Delta(int ticks) {
+        // MIDI variable-length quantity, most significant group first.
+        uint8_t groups[5];
+        int n = 0;
+        unsigned v = unsigned(ticks);
+        do {
+            groups[n++] = v & 0x7F;
+            v >>= 7;
+        } while (v != 0);
+        while (n > 1) Byte(groups[--n] | 0x80);
+        Byte(groups[0]);
+    }
+    void Event(std::initializer_list<int> bytes) {
+        Delta(pendingDelta);
+        pendingDelta = 0;
+        for (int b : bytes) Byte(b);
+    }
+};
+
+struct VoiceState {
+    std::string stream;  // 3-character codes in playing order
+    size_t pos = 0;      // 0-based offset of the current code
+    bool active = false;
+    int key = 0;
+    int remaining = 0;   // ticks
+};
+
+bool HasCodeAt(const std::string& stream, size_t pos) { return pos + 3 <= stream.size(); }
+
+// Reads the note at the voice's position, joins up to three tied codes of one
+// key, and writes its note-on; a voice without another code falls silent.
+void NextNote(const Program& p, int voice, VoiceState& vs, ImageWriter& w) {
+    if (!HasCodeAt(vs.stream, vs.pos)) {
+        vs.active = false;
+        return;
+    }
+    ParsedNote note = ParseNoteCode(vs.stream.substr(vs.pos, 3));
+    int length = note.length;
+    bool tie = note.tie && !note.rest;
+    for (int joined = 0; tie && joined < 2 && HasCodeAt(vs.stream, vs.pos + 3); ++joined) {
+        ParsedNote next = ParseNoteCode(vs.stream.substr(vs.pos + 3, 3));
+        if (next.key != note.key) break;
+        length += next.length;
+        vs.pos += 3;
+        tie = next.tie;
+    }
+    vs.remaining = NoteTicks(length, p.DurationScale);
+    vs.key = note.key;
+    int velocity = note.rest ? 0 : (p.VoiceVelocity[voice] & 0xFF);
+    w.Event({0x90 + voice - 1, note.key, velocity});
+}
+
+// The voice's codes for the measures in playing order.
+std::string VoiceStream(const Program& p, int voice) {
+    std::string stream;
+    auto add = [&](int from, int to) {
+        for (int m = std::max(from, 1); m <= std::min(to, kMeasures); ++m)
+            stream += StripMeasure(p.MeasureNotes[voice][m]);
+    };
+    if (p.SequenceCount > 0) {
+        for (int s = 1; s <= std::min(p.SequenceCount, 12); ++s) add(p.SequenceFrom[s], p.SequenceTo[s]);
+    } else {
+        add(1, p.MeasureCount);
+    }
+    return stream;
+}
+
+void WriteHeader(const Program& p, int voices, ImageWriter& w) {
+    for (char c : std::string("CTMF")) w.Byte(c);
+    w.Word(0x0101);
+    w.Word(40);
+    w.Word(56 + 16 * voices);
+    w.Word(48);
+    w.Word(96);
+    w.Word(0);
+    w.Word(0);
+    w.Word(0);
+    for (int c = 0; c < 16; ++c) w.Byte(c < voices ? 1 : 0);
+    w.Word(voices);
+    w.Word(p.Tempo);
+    for (int v = 1; v <= voices; ++v) {
+        int slot = std::clamp(p.VoiceInstrument[v], 1, 16);
+        for (int i = 0; i < 16; ++i) w.Byte(p.InstrumentCache[slot][i]);
+    }
+    for (int i = 0; i < 16; ++i) w.Byte(0);
+}
+
+void WriteMusic(const Program& p, int voices, ImageWriter& w) {
+    w.Event({0xB0, 0x67, 0x00});
+    for (int c = 0; c < voices; ++c) w.Event({0xC0 + c, c});
+
+    VoiceState vs[kVoices + 1];
+    for (int v = 1; v <= voices; ++v) {
+        vs[v].stream = VoiceStream(p, v);
+        vs[v].active = !vs[v].stream.empty();
+    }
+    for (int v = 1; v <= voices; ++v) NextNote(p, v, vs[v], w);
+
+    for (;;) {
+        if (w.full) return;
+        int d = -1;
+        for (int v = 1; v <= voices; ++v)
+            if (vs[v].active && (d < 0 || vs[v].remaining < d)) d = vs[v].remaining;
+        if (d < 0) break;
+        bool ending[kVoices + 1] = {};
+        for (int v = 1; v <= voices; ++v) {
+            if (!vs[v].active) continue;
+            if (vs[v].remaining == d)
+                ending[v] = true;
+            else
+                vs[v].remaining -= d;
+        }
+        w.pendingDelta += d;
+        for (int v = 1; v <= voices; ++v)
+            if (ending[v]) w.Event({0x90 + v - 1, vs[v].key, 0});
+        for (int v = 1; v <= voices; ++v) {
+            if (!ending[v]) continue;
+            vs[v].pos += 3;
+            NextNote(p, v, vs[v], w);
+        }
+    }
+    w.Event({0xFF, 0x2F});
+}
+
+std::string UpperCase(std::string s) {
+    for (char& c : s) c = char(std::toupper((unsigned char)c));
+    return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The title without its four-character extension (a title shorter than that
+// is taken whole).
+std::string TitleBase(const std::string& title) {
+    return title.size() >= 4 ? title.substr(0, title.size() - 4) : title;
+}
+
+void ShowIncompleteMeasure(Program& p, int voice, int measure) {
+    FillRegion(p, 10, 20, 16, 60, 79);
+    DrawBox(p, 10, 20, 16, 60, 2, 79);
+    PrintAt(p, "Press Any Key to Continue", 16, 27, 79);
+    PrintAt(p, "Checksum Error in Voice # " + NumberText(voice), 12, 28, 78);
+    PrintAt(p, "At Measure # " + NumberText(measure), 14, 28, 78);
+    while (PollKey(p).empty()) {
+    }
+}
+
+void ShowTooLarge(Program& p) {
+    RestoreWholeScreen(p);
+    PrintAt(p, "Song too Long to Convert", 13, 28, 15);
+    WaitKeyOrTimeout(p, 3);
+}
+
+}  // namespace
+
+int NoteTicks(int sixteenths, int durationScale) {
+    return RoundHalfEven(sixteenths * durationScale / 10.0);
+}
+
+std::string StripMeasure(const std::string& measureText) {
+    std::string codes;
+    for (size_t i = 0; i < measureText.size(); ++i) {
+        char c = measureText[i];
+        if (c == ' ' || c == '#' || c == 'b' || c == '%') continue;
+        bool tie = c == 'T' || c == 'X' || c == 'Y' || c == 'Z';
+        if ((tie || c == 'R') && i + 1 < measureText.size()) {
+            char next = measureText[++i];
+            if (c == 'R')
+                next = '0';
+            else if (next >= '1' && next <= '7')
+                next = char('A' + (next - '1'));
+            codes += next;
+            continue;
+        }
+        if (tie || c == 'R') continue;
+        codes += c;
+    }
+    return codes;
+}
+
+ParsedNote ParseNoteCode(const std::string& code) {
+    ParsedNote n;
+    if (code.size() < 3) return n;
+    char first = code[0];
+    int octave = 0;
+    if (first >= '1' && first <= '7') {
+        octave = first - '0';
+    } else if (first >= 'A' && first <= 'G') {
+        octave = first - 'A' + 1;
+        n.tie = true;
+    } else {
+        n.rest = true;
+    }
+    int index = 0;
+    if (std::isdigit((unsigned char)code[1]) && std::isdigit((unsigned char)code[2]))
+        index = (code[1] - '0') * 10 + (code[2] - '0');
+    if (index < 1 || index > 96) {
+        // A code the editor never writes: it takes no time and sounds nothing.
+        n.rest = true;
+        n.tie = false;
+        return n;
+    }
+    n.length = NoteDuration(index);
+    n.key = n.rest ? (index - 1) % 12 : NoteMidiKey(octave, index);
+    return n;
+}
+
+CmfBuildResult BuildCmfImage(const Program& p, std::vector<uint8_t>& image) {
+    std::fill(image.begin(), image.end(), 0);
+    CmfBuildResult r;
+    const int voices = std::clamp(p.VoicesUsed, 1, kVoices);
+    const int measures = std::clamp(p.MeasureCount, 0, kMeasures);
+    for (int v = 1; v <= voices; ++v) {
+        for (int m = 1; m <= measures; ++m) {
+            if (p.MeasureFill[v][m] < p.MeasureLength) {
+                r.status = CmfBuildStatus::IncompleteMeasure;
+                r.voice = v;
+                r.measure = m;
+                return r;
+            }
+        }
+    }
+    ImageWriter w{image};
+    WriteHeader(p, voices, w);
+    WriteMusic(p, voices, w);
+    if (w.full) {
+        std::fill(image.begin(), image.end(), 0);
+        r.status = CmfBuildStatus::TooLarge;
+        return r;
+    }
+    r.length = int32_t(w.pos);
+    return r;
+}
+
+void ConvertSong(Program& p) {
+    if (p.MeasureCount == 0) {
+        if (p.PlayVoiceActive)
+            for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = p.SavedVelocities[v];
+        return;
+    }
+    if (MusicStatus(p) != 0) StopMusic(p);
+    RecreateCmfImage(p);
+
+    SaveWholeScreen(p);
+    FillRegion(p, 10, 20, 16, 60, 31);
+    DrawBox(p, 10, 20, 16, 60, 2, 31);
+    p.SongTitle = UpperCase(p.SongTitle);
+    std::string shown = EndsWith(p.SongTitle, ".SVT") ? p.SongTitle : TitleBase(p.SongTitle) + ".SVT";
+    PrintAt(p, "Converting " + shown, 12, 28, 31);
+    PrintAt(p, "To", 13, 39, 31);
+    PrintAt(p, TitleBase(shown) + ".CMF", 14, 35, 31);
+
+    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    if (r.status == CmfBuildStatus::IncompleteMeasure) ShowIncompleteMeasure(p, r.voice, r.measure);
+    if (r.status == CmfBuildStatus::TooLarge) ShowTooLarge(p);
+    if (r.status == CmfBuildStatus::Ok) p.CmfLength = r.length;
+    RestoreWholeScreen(p);
+
+    p.CursorRow = 7;
+    p.CursorColumn = 7;
+    if (p.PlayVoiceActive) {
+        // The other voices were silenced only for this image.
+        for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = p.SavedVelocities[v];
+        if (r.status == CmfBuildStatus::Ok) PlayCmfImage(p);
+    }
+}
