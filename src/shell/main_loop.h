@@ -6,3 +6,13 @@ struct Program;
 void MainLoop(Program& p);
 // One pass of the loop.
 void MainLoopPass(Program& p);
+
+// The menu-bar entries, in the order of the ring the arrow keys follow.
+enum BarEntry { FileEntry = 0, OptionsEntry, PlayEntry, HelpEntry };
+
+// Highlights an entry: CursorRow 1, CursorColumn and MenuWidth from the entry.
+void HighlightTitle(Program& p, int entry);
+// Returns the highlighted entry to its normal colours, then pauses 0.25 s.
+void ReleaseTitle(Program& p, int entry);
+// The entry whose mouse range on row 1 holds virtual x, or -1.
+int BarEntryAt(int x);

@@ -3,6 +3,7 @@
 #include "files/settings.h"
 #include "program.h"
 #include "score/staff_display.h"
+#include "shell/errors.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 #include "sound/instrument_bank.h"
@@ -48,7 +49,13 @@ void DrawStatusBar(Program& p) {
 void Startup(Program& p) {
     for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 100;
     LoadResidentBank(p);
-    ReadSettings(p);
+    // An unreadable settings file is reported and start-up goes on, so the
+    // main screen is always drawn.
+    try {
+        ReadSettings(p);
+    } catch (const RunTimeError& e) {
+        ErrorTrap(p, e.number);
+    }
 
     p.NoteLength = 4;
     p.NoteLengthText = "1/4";

@@ -1,0 +1,105 @@
+// The three help pages of the Help menu. Each covers the whole screen and
+// waits for any key; the caller saved the screen and puts it back.
+#include "shell/help_screens.h"
+
+#include <span>
+
+#include "program.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+
+namespace {
+
+constexpr int kHeading = 15;
+constexpr int kBody = 78;
+
+struct HelpLine {
+    int row, column, colour;
+    const char* text;
+};
+
+void ShowHelpPage(Program& p, const char* title, std::span<const HelpLine> lines) {
+    FillRegion(p, 1, 1, 1, 80, 31);
+    FillRegion(p, 2, 1, 25, 80, kBody);
+    FillRegion(p, 25, 1, 25, 80, 31);
+    PrintAt(p, title, 1, 30, 31);
+    for (const HelpLine& line : lines) PrintAt(p, line.text, line.row, line.column, line.colour);
+    PrintAt(p, "Press Any Key To Exit", 25, 30, 31);
+    while (PollKey(p).empty()) {
+    }
+}
+
+const HelpLine kFileHelp[] = {
+    {2, 2, kBody, "Once a series of notes have been input, they become part of a <.SVT> File"},
+    {3, 2, kBody, "This file may be saved under a name of your choice, or converted to a <.CMF>"},
+    {4, 2, kBody, "File and either saved under a new name or played from within STAVIT."},
+    {6, 2, kHeading, "<LOAD .SVT FILE>"},
+    {6, 19, kBody, "Brings in an existing <.SVT> File for editing or playing."},
+    {7, 2, kHeading, "<SAVE .SVT FILE>"},
+    {7, 19, kBody, "Will save the current notes in memory."},
+    {8, 2, kHeading, "<CREATE .SVT FILE>"},
+    {8, 21, kBody, "Clears memory and asks for a new filename to create."},
+    {9, 2, kHeading, "<LOAD .CMF FILE>"},
+    {9, 19, kBody, "Brings in an existing <.CMF> File that may be played."},
+    {10, 2, kHeading, "<SAVE .CMF FILE>"},
+    {10, 19, kBody, "Will save the converted <.SVT> file with your filename."},
+    {11, 2, kHeading, "<SETPATHS>"},
+    {12, 2, kBody, "Allows you to create a DOS Path for <.SVT> Files, <.CMF> Files and <.SBI>"},
+    {13, 2, kBody, "(Instrument Files). The default paths are: *.SVT, *.CMF and *.SBI."},
+    {14, 2, kHeading, "<CONVERT FILE>"},
+    {15, 2, kBody, "Will convert the resident <.SVT> File to a playable <.CMF> file which can"},
+    {16, 2, kBody, "then also be saved as a <.CMF> File. The <.SVT> File is still resident and"},
+    {17, 2, kBody, "may be edited and resaved as a <.SVT> File."},
+    {18, 2, kHeading, "<DOS SHELL>"},
+    {18, 14, kBody, "Shells back to DOS. Return to the program by typing <EXIT>."},
+    {19, 2, kHeading, "<CLEAR BUFFER>"},
+    {19, 17, kBody, "Clears the present <.SVT> and or <.CMF> File from memory."},
+    {20, 2, kBody, "If the resident <.SVT> file has not been saved, a menu will prompt for"},
+    {21, 2, kBody, "confirmation of the <Clear Buffer> Command."},
+    {22, 2, kHeading, "<EXIT>"},
+    {22, 9, kBody, "Will exit the program after a prompt to save the resident file."},
+};
+
+const HelpLine kOptionsHelp[] = {
+    {2, 2, kHeading, "<ASSIGN INSTRUMENTS>"},
+    {3, 2, kBody, "STAVIT has 16 Instruments resident. You may assign any of up to 9 voices"},
+    {4, 2, kBody, "any of the instruments in residence. Once assigned each voice will retain"},
+    {5, 2, kBody, "that instrument. STAVIT does not recognize instrument changes within a song."},
+    {6, 2, kBody, "However, instrument assignments may be changed at any time. Once changed that"},
+    {7, 2, kBody, "voice will now become the new instrument."},
+    {8, 2, kHeading, "<DEFAULT INSTRUMENTS>"},
+    {9, 2, kBody, "Restores the Instrument Cache with the resident instruments."},
+    {10, 2, kHeading, "<TEMPO>"},
+    {11, 2, kBody, "Change the tempo of the resident <.SVT> File. Default is 120."},
+    {12, 2, kHeading, "<MOUSE>"},
+    {13, 2, kBody, "Toggles Mouse ON or OFF."},
+    {14, 2, kHeading, "<SOUND ON/OFF>"},
+    {15, 2, kBody, "Toggles the sound on/off when inputing notes. Sounds will be instruments"},
+    {16, 2, kBody, "selected for the active voice."},
+    {17, 2, kHeading, "<SEQUENCE>"},
+    {18, 2, kBody, "Sequence the measures that have been input to accomodate repeats, codas, etc."},
+    {19, 2, kBody, "Enter measure numbers from/to."},
+    {20, 2, kHeading, "<INSTRUMENT CACHE>"},
+    {21, 2, kBody, "Displays instruments available and allows importing external <.SBI> Files."},
+    {22, 2, kHeading, "<ACTIVE FILE INFO>"},
+    {23, 2, kBody, "Displays instruments, voices, length and tempo of current <.SVT> file."},
+};
+
+const HelpLine kPlayHelp[] = {
+    {3, 2, kHeading, "<PLAY>"},
+    {4, 2, kBody, "Plays the current converted <.SVT> file or current <.CMF> File."},
+    {5, 2, kHeading, "<PLAY VOICE>"},
+    {6, 2, kBody, "Plays the converted <.SVT> file (NOT A <.CMF> FILE) with active voice."},
+    {7, 2, kHeading, "<PAUSE>"},
+    {8, 2, kBody, "Pause playing the current <.CMF> File or <.SVT> File active voice."},
+    {9, 2, kHeading, "<RESUME>"},
+    {10, 2, kBody, "Resumes playing of paused music or voice."},
+    {11, 2, kHeading, "<QUIT>"},
+    {12, 2, kBody, "Quits playing music or voice."},
+};
+
+}  // namespace
+
+void FileHelpScreen(Program& p) { ShowHelpPage(p, "STAVIT FILEHELP SCREEN", kFileHelp); }
+void OptionsHelpScreen(Program& p) { ShowHelpPage(p, "STAVIT OPTIONSHELP SCREEN", kOptionsHelp); }
+void PlayHelpScreen(Program& p) { ShowHelpPage(p, "STAVIT PLAYHELP SCREEN", kPlayHelp); }

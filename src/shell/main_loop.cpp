@@ -1,0 +1,315 @@
+// The program's only control loop. A pass never waits: it polls the music
+// status, places the cursor, takes a waiting key and the mouse buttons, and
+// acts on at most one of them. The loop also owns the menu bar on row 1.
+#include "shell/main_loop.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "program.h"
+#include "score/note_entry.h"
+#include "screen/dialogs.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+#include "shell/errors.h"
+#include "shell/menus.h"
+#include "shell/status_bar.h"
+#include "sound/playback.h"
+
+namespace {
+
+constexpr double kMousePause = 0.25;
+constexpr double kJumpPause = 0.15;
+
+struct BarTitle {
+    char letter;
+    int letterColumn;
+    int column, width;  // highlight covers column .. column + width
+    int firstX, lastX;  // mouse range on row 1
+};
+
+const BarTitle kTitles[] = {
+    {'F', 5, 4, 6, 24, 64},
+    {'O', 15, 14, 9, 104, 168},
+    {'P', 60, 59, 6, 464, 504},
+    {'H', 70, 69, 6, 544, 584},
+};
+
+// Back to normal colours without the pause of ReleaseTitle.
+void UnmarkTitle(Program& p, int entry) {
+    const BarTitle& t = kTitles[entry];
+    RecolourRegion(p, 1, t.column, 1, t.column + t.width, 23);
+    PrintAt(p, std::string(1, t.letter), 1, t.letterColumn, 31);
+}
+
+int EntryOfLetter(const std::string& key) {
+    if (key.size() != 1) return -1;
+    char c = char(std::toupper((unsigned char)key[0]));
+    for (int e = 0; e < 4; ++e)
+        if (kTitles[e].letter == c) return e;
+    return -1;
+}
+
+bool IsStaffRow(int row) { return row >= 3 && row <= 23; }
+bool IsMiddleRow(int row) { return row >= 12 && row <= 14; }
+
+// Columns 1-6, 30, 55 and 80 have no measure and leave it unchanged.
+void MeasureFollowsColumn(Program& p) {
+    int c = p.CursorColumn;
+    int first = 3 * p.CurrentPage - 2;
+    if (c >= 7 && c <= 29) p.CurrentMeasure = first;
+    if (c >= 31 && c <= 54) p.CurrentMeasure = first + 1;
+    if (c >= 56 && c <= 79) p.CurrentMeasure = first + 2;
+}
+
+void JumpToPage(Program& p, int page) {
+    TurnPage(p, page);
+    Pause(p, kJumpPause);
+}
+
+void CursorFromMouse(Program& p, const MouseState& m) {
+    p.CursorColumn = RoundHalfEven((m.x + 8) / 8.0);
+    p.CursorRow = RoundHalfEven((m.y + 8) / 8.0);
+}
+
+// Opens the highlighted entry's menu, and the next one while the menus
+// switch. Returns true when the loop goes back to menu-bar mode with the
+// entry (which a switch may have changed) highlighted.
+bool OpenMenu(Program& p, int& entry) {
+    static const int kSwitchStep[] = {1, 3, 2};  // codes 10, 11, 12 around the ring
+    for (;;) {
+        SaveWholeScreen(p);
+        ShowMenu(p, entry);
+        RestoreWholeScreen(p);
+        if (p.MenuEscaped) {
+            ReleaseTitle(p, entry);
+            // Leaving Help puts the cursor back where it was.
+            p.CursorRow = entry == HelpEntry ? p.SavedRow : 7;
+            p.CursorColumn = entry == HelpEntry ? p.SavedColumn : 7;
+            return false;
+        }
+        if (p.MenuChoice >= 10 && p.MenuChoice <= 12) {
+            ReleaseTitle(p, entry);
+            entry = (entry + kSwitchStep[p.MenuChoice - 10]) % 4;
+            HighlightTitle(p, entry);
+            continue;
+        }
+        return !RunMenuItem(p, entry, p.MenuChoice);
+    }
+}
+
+// Keyboard only: the mouse and the music status wait meanwhile.
+void MenuBarMode(Program& p, int entry) {
+    for (;;) {
+        HighlightTitle(p, entry);
+        MouseHide(p);
+        PlaceCursor(p, 1, p.CursorColumn);
+        ShowCursor(p, false);
+        for (;;) {
+            std::string key = PollKey(p);
+            if (key == keys::Right || key == keys::Left) {
+                UnmarkTitle(p, entry);
+                entry = (entry + (key == keys::Right ? 1 : 3)) % 4;
+                break;
+            }
+            if (key == keys::Enter) {
+                if (!OpenMenu(p, entry)) return;
+                break;
+            }
+            if (int letter = EntryOfLetter(key); letter >= 0) {
+                ReleaseTitle(p, entry);
+                entry = letter;
+                break;
+            }
+            if (key == keys::Esc) {
+                // The whole row goes to 23, which leaves the program title
+                // light grey from here on.
+                RecolourRegion(p, 1, 1, 1, 80, 23);
+                for (const BarTitle& t : kTitles)
+                    PrintAt(p, std::string(1, t.letter), 1, t.letterColumn, 31);
+                p.CursorRow = 3;
+                p.CursorColumn = 5;
+                return;
+            }
+        }
+    }
+}
+
+// Left button down alone. Returns true when the pass ends here.
+bool LeftButton(Program& p) {
+    MouseState m = MouseButtonPress(p, 0);
+    MouseShow(p);
+    if (m.state != 1) return false;
+    if (m.y == 0) {
+        Pause(p, kMousePause);
+        if (int entry = BarEntryAt(m.x); entry >= 0) {
+            MouseHide(p);
+            HighlightTitle(p, entry);
+            if (OpenMenu(p, entry)) MenuBarMode(p, entry);
+            return true;
+        }
+    } else if (m.y == 192) {
+        Pause(p, kMousePause);
+        if (int column = StatusControlColumn(m.x); column > 0) {
+            p.CursorColumn = column;
+            MouseHide(p);
+            StatusControl(p, column);
+            return true;
+        }
+    }
+    if (m.y > 8 && m.y < 184) {
+        CursorFromMouse(p, m);
+        MouseHide(p);
+        StaffAction(p);
+        return true;
+    }
+    return false;
+}
+
+// Right button alone deletes (and on column 6 clears a key letter); both
+// buttons clear a measure. Returns true when the pass ends here.
+bool RightButton(Program& p) {
+    MouseState m = MouseButtonPress(p, 1);
+    if (m.state == 2) {
+        Pause(p, kMousePause);
+        if (m.y > 8 && m.y < 144 && m.x == 40) {
+            int row = RoundHalfEven((m.y + 8) / 8.0);
+            MouseHide(p);
+            if (row < 3 || row > 13) return true;
+            ClearKeyLetter(p, row);
+        }
+        if (m.y > 8 && m.y < 184) {
+            p.DeleteRequest = true;
+            CursorFromMouse(p, m);
+            MouseHide(p);
+            StaffAction(p);
+            return true;
+        }
+        return false;
+    }
+    if (m.state == 3) {
+        Pause(p, kMousePause);
+        p.ClearMeasureRequest = true;
+        CursorFromMouse(p, m);
+        MouseHide(p);
+        StaffAction(p);
+        return true;
+    }
+    return false;
+}
+
+void CursorRight(Program& p) {
+    p.CursorColumn = std::min(p.CursorColumn + 1, 80);
+    if (!IsStaffRow(p.CursorRow)) return;
+    if (IsMiddleRow(p.CursorRow) && p.CursorColumn == 80) {
+        JumpToPage(p, p.LastPage);
+        return;
+    }
+    MeasureFollowsColumn(p);
+    if (p.CursorColumn < 7) p.CursorColumn = 7;
+    if (p.CursorColumn == 80) TurnPage(p, std::min(p.CurrentPage + 1, 20));
+}
+
+void CursorLeft(Program& p) {
+    --p.CursorColumn;
+    bool staff = IsStaffRow(p.CursorRow);
+    if (staff) {
+        if (IsMiddleRow(p.CursorRow) && p.CursorColumn < 6) {
+            JumpToPage(p, 1);
+            return;
+        }
+        MeasureFollowsColumn(p);
+        if (p.CursorColumn < 6) p.CursorColumn = 1;
+    } else {
+        p.CursorColumn = std::max(p.CursorColumn, 1);
+    }
+    if (staff && p.CursorColumn == 1) TurnPage(p, std::max(p.CurrentPage - 1, 1));
+}
+
+void KeyAction(Program& p, const std::string& key) {
+    bool staff = IsStaffRow(p.CursorRow);
+    if (int entry = EntryOfLetter(key); entry >= 0) {
+        MenuBarMode(p, entry);
+    } else if (key == keys::Enter) {
+        if (p.CursorRow != 25 || !StatusControl(p, p.CursorColumn)) StaffAction(p);
+    } else if (key == keys::Right) {
+        CursorRight(p);
+    } else if (key == keys::Left) {
+        CursorLeft(p);
+    } else if (key == keys::Up) {
+        p.CursorRow = std::max(p.CursorRow - 1, 3);
+    } else if (key == keys::Down) {
+        p.CursorRow = std::min(p.CursorRow + 1, 25);
+    } else if (key == keys::End) {
+        p.CursorColumn = staff ? 79 : 80;
+        if (staff) p.CurrentMeasure = 3 * p.CurrentPage;
+    } else if (key == keys::Home) {
+        p.CursorColumn = staff ? 7 : 1;
+        if (staff) p.CurrentMeasure = 3 * p.CurrentPage - 2;
+    } else if (key == keys::PgUp) {
+        p.CursorRow = 3;
+    } else if (key == keys::PgDn) {
+        p.CursorRow = 25;
+    } else if (key == keys::Tab) {
+        p.CursorColumn = std::min(p.CursorColumn + 10, staff ? 79 : 80);
+        MeasureFollowsColumn(p);
+    } else if (key == keys::ShiftTab) {
+        p.CursorColumn = std::max(p.CursorColumn - 10, staff ? 7 : 1);
+        MeasureFollowsColumn(p);
+    } else if (key == keys::Backspace) {
+        if (staff) {
+            p.DeleteRequest = true;
+            NoteOperation(p);
+        }
+    } else if (key == keys::Rubout) {
+        p.ClearMeasureRequest = true;
+        StaffAction(p);
+    }
+}
+
+}  // namespace
+
+void HighlightTitle(Program& p, int entry) {
+    const BarTitle& t = kTitles[entry];
+    p.CursorRow = 1;
+    p.CursorColumn = t.column;
+    p.MenuWidth = t.width;
+    RecolourRegion(p, 1, t.column, 1, t.column + t.width, 15);
+}
+
+void ReleaseTitle(Program& p, int entry) {
+    UnmarkTitle(p, entry);
+    Pause(p, kMousePause);
+}
+
+int BarEntryAt(int x) {
+    for (int e = 0; e < 4; ++e)
+        if (x >= kTitles[e].firstX && x <= kTitles[e].lastX) return e;
+    return -1;
+}
+
+void MainLoopPass(Program& p) {
+    PollMusicStatus(p);
+    // With a mouse, the mouse cursor is the only pointer shown.
+    PlaceCursor(p, p.CursorRow, p.CursorColumn);
+    ShapeCursor(p, 2, 7);
+    ShowCursor(p, !p.MouseOn);
+    p.SavedRow = p.CursorRow;
+    p.SavedColumn = p.CursorColumn;
+    std::string key = PollKey(p);
+    if (p.MouseOn && (LeftButton(p) || RightButton(p))) return;
+    KeyAction(p, key);
+}
+
+void MainLoop(Program& p) {
+    for (;;) {
+        // The menu dispatch hands the errors of its operations to the trap;
+        // this catches any other, so no error ever ends the program.
+        try {
+            MainLoopPass(p);
+        } catch (const RunTimeError& e) {
+            ErrorTrap(p, e.number);
+        }
+    }
+}
