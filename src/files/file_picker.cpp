@@ -1,0 +1,263 @@
+#include "files/file_picker.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "host/files/posix_files.h"
+#include "program.h"
+#include "screen/dialogs.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+#include "shell/errors.h"
+
+// --- DOS file services ------------------------------------------------------
+
+namespace {
+
+// Error number of each DOS error code 0-33 (codes above 33 count as 33).
+const int kErrorNumbers[34] = {0,   127, 53, 76, 78, 75, 52, 127, 127, 127, 127, 127,
+                               127, 127, 127, 77, 75, 74, 53, 64, 58, 61, 67, 62,
+                               80,  81,  82, 83, 84, 73, 85, 86, 87, 127};
+// Error number of each critical-error code 0-12 (codes above 12 give 127).
+const int kCriticalNumbers[13] = {70, 68, 71, 57, 57, 57, 57, 72, 57, 27, 25, 57, 57};
+
+constexpr int kNotFound = 2, kNoMoreFiles = 18, kBadName = 19, kAccessDenied = 5,
+              kNoSuchFile = 22, kShortRead = 23, kBadRequest = 27, kReadOnly = 32;
+
+int ErrorNumber(const host::FileFailure& f) {
+    switch (f.kind) {
+        case host::FileFailure::DosCode: return kErrorNumbers[std::clamp(f.code, 0, 33)];
+        case host::FileFailure::CriticalCode: return f.code >= 0 && f.code <= 12 ? kCriticalNumbers[f.code] : 127;
+        case host::FileFailure::None: break;
+    }
+    return 0;
+}
+
+void RecordCode(Program& p, int code) { p.DosError = kErrorNumbers[code]; }
+
+// Every service starts with a clean record and takes names of 1-64 characters.
+bool Begin(Program& p, const std::string& name) {
+    p.DosError = 0;
+    if (name.empty() || name.size() > 64) {
+        RecordCode(p, kBadName);
+        return false;
+    }
+    return true;
+}
+
+bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+}  // namespace
+
+int FileCount(Program& p, const std::string& mask) {
+    if (!Begin(p, mask)) return 0;
+    std::vector<std::string> names;
+    host::FileFailure f = host::ListFiles(mask, names);
+    if (f && !(f.kind == host::FileFailure::DosCode && (f.code == kNotFound || f.code == kNoMoreFiles)))
+        p.DosError = ErrorNumber(f);
+    return int(names.size());
+}
+
+void ReadDirectory(Program& p, std::vector<std::string>& list) {
+    if (list.empty() || !Begin(p, list[0])) return;
+    for (size_t i = 1; i < list.size(); ++i)
+        if (list[i].size() < 12) return RecordCode(p, kBadRequest);
+    std::vector<std::string> names;
+    if (host::FileFailure f = host::ListFiles(list[0], names)) return void(p.DosError = ErrorNumber(f));
+    if (names.empty()) return RecordCode(p, kNoMoreFiles);
+    // A name longer than its entry is kept whole, so it can still be chosen.
+    for (size_t i = 1; i < list.size() && i <= names.size(); ++i) {
+        std::string entry = names[i - 1];
+        if (entry.size() < list[i].size()) entry.resize(list[i].size(), ' ');
+        list[i] = entry;
+    }
+}
+
+bool FileExists(Program& p, const std::string& name) {
+    if (!Begin(p, name)) return false;
+    host::FileFacts facts;
+    host::FileFailure f = host::StatFile(name, facts);
+    if (!f) return true;
+    if (f.kind == host::FileFailure::DosCode && f.code == kNotFound) {
+        if (!HasWildcards(name)) return false;
+        std::vector<std::string> names;
+        f = host::ListFiles(name, names);
+        if (!names.empty()) return true;
+        if (!f || (f.kind == host::FileFailure::DosCode && f.code == kNotFound)) return false;
+    }
+    p.DosError = ErrorNumber(f);
+    return false;
+}
+
+long FileSize(Program& p, const std::string& name) {
+    if (!Begin(p, name)) return -1;
+    host::FileFacts facts;
+    if (host::FileFailure f = host::StatFile(name, facts)) {
+        p.DosError = ErrorNumber(f);
+        return -1;
+    }
+    return long(facts.size);
+}
+
+void ReadFileBlock(Program& p, const std::string& name, uint8_t* memory, int elementSize,
+                   int count) {
+    if (!Begin(p, name)) return;
+    if (elementSize <= 0 || count <= 0) return RecordCode(p, kBadRequest);
+    const size_t wanted = size_t(elementSize) * size_t(count);
+    size_t got = 0;
+    if (host::FileFailure f = host::ReadFile(name, memory, wanted, got)) return void(p.DosError = ErrorNumber(f));
+    if (got < wanted) RecordCode(p, kShortRead);
+}
+
+void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory, int elementSize,
+                    int count) {
+    if (!Begin(p, name)) return;
+    if (elementSize <= 0 || count <= 0) return RecordCode(p, kBadRequest);
+    host::FileFailure f = host::ReplaceFile(name, memory, size_t(elementSize) * size_t(count));
+    if (f.kind == host::FileFailure::DosCode && f.code == kAccessDenied) {
+        // Refused creation says more when the file is read-only or not there at all.
+        host::FileFacts facts;
+        host::StatFile(name, facts);
+        if (!facts.exists) f.code = kNoSuchFile;
+        else if (facts.readOnly) f.code = kReadOnly;
+    }
+    p.DosError = ErrorNumber(f);
+}
+
+bool DosErrorPending(const Program& p) { return p.DosError != 0; }
+
+int DosErrorNumber(const Program& p) { return p.DosError; }
+
+void SortNames(std::vector<std::string>& list, int count, int direction) {
+    auto below = [direction](const std::string& a, const std::string& b) {
+        return direction == 0 ? a.compare(b) < 0 : a.compare(b) > 0;
+    };
+    count = std::min(count, int(list.size()) - 1);
+    std::vector<std::pair<int, int>> pending;
+    int lo = 1, hi = count;
+    for (;;) {
+        if (lo < hi) {
+            const std::string pivot = list[(lo + hi) / 2];
+            int i = lo, j = hi;
+            while (i <= j) {
+                while (below(list[i], pivot)) ++i;
+                while (below(pivot, list[j])) --j;
+                if (i < j) std::swap(list[i], list[j]);
+                if (i <= j) {
+                    ++i;
+                    --j;
+                }
+            }
+            if (i < hi) pending.push_back({i, hi});
+            if (lo < j) {
+                hi = j;
+                continue;
+            }
+        }
+        if (pending.empty()) return;
+        std::tie(lo, hi) = pending.back();
+        pending.pop_back();
+    }
+}
+
+// --- The picker ---------------------------------------------------------------
+
+namespace {
+
+constexpr int kMaxFiles = 500, kPerPage = 100, kPerColumn = 20, kEntryWidth = 15;
+
+struct Picker {
+    std::vector<std::string> list;  // entries 1..n
+    int n = 1;
+    int current = 1;
+    int page = 1;
+};
+
+int FirstOfPage(int page) { return kPerPage * (page - 1) + 1; }
+int LastOfPage(const Picker& k) { return std::min(kPerPage * k.page, k.n); }
+int PageOf(int entry) { return (entry - 1) / kPerPage + 1; }
+int ColumnIndex(const Picker& k) { return (k.current - FirstOfPage(k.page)) / kPerColumn; }
+int EntryRow(const Picker& k, int i) { return 3 + (i - FirstOfPage(k.page)) % kPerColumn; }
+int EntryColumn(const Picker& k, int i) { return 5 + kEntryWidth * ((i - FirstOfPage(k.page)) / kPerColumn); }
+
+// The 15 cells of an entry; a longer name shows its first 14 characters and "~".
+std::string Shown(const std::string& entry) {
+    if (entry.size() <= size_t(kEntryWidth)) return entry;
+    return entry.substr(0, kEntryWidth - 1) + "~";
+}
+
+void PrintEntry(Program& p, const Picker& k, int i) {
+    PrintAt(p, Shown(k.list[i]), EntryRow(k, i), EntryColumn(k, i), 111);
+}
+
+void GoToPage(Program& p, Picker& k, int page, int entry) {
+    k.page = page;
+    k.current = entry;
+    FillRegion(p, 3, 5, 24, 79, -1);
+    for (int i = FirstOfPage(page); i <= LastOfPage(k); ++i) PrintEntry(p, k, i);
+}
+
+void DrawPickerWindow(Program& p, const std::string& mask, int n) {
+    FillRegion(p, 1, 1, 25, 80, 110);
+    DrawBox(p, 1, 1, 25, 80, 2, 110);
+    PrintAt(p, "Directory of " + mask + "  " + NumberText(n) + " Files", 1, 25, 111);
+    PrintAt(p,
+            "[CRSR \x18\x19\x1a\x1b] [PAGE \x18\x19] [HOME/END] [CTRL HOME/END] [ENTER/Select] "
+            "[<S>ort] [ESC]",
+            25, 2, 111);
+}
+
+// Moves that stay on the page; returns the new current entry.
+int MovedEntry(const Picker& k, const std::string& key) {
+    const int first = FirstOfPage(k.page), last = LastOfPage(k), column = ColumnIndex(k);
+    if (key == keys::Down && k.current != last) return k.current + 1;
+    if (key == keys::Up && k.current != first) return k.current - 1;
+    if (key == keys::Right && k.current + kPerColumn <= k.n && column != 4) return k.current + kPerColumn;
+    if (key == keys::Left && column != 0) return k.current - kPerColumn;
+    if (key == keys::Home) return first;
+    if (key == keys::End) return last;
+    return k.current;
+}
+
+}  // namespace
+
+void FilePicker(Program& p, const std::string& mask, std::string& result) {
+    Picker k;
+    k.n = FileCount(p, mask);
+    if (DosErrorPending(p)) return DosErrorBox(p, DosErrorNumber(p));
+    k.n = std::clamp(k.n, 1, kMaxFiles);
+    k.list.assign(k.n + 1, std::string(kEntryWidth, ' '));
+    k.list[0] = mask;
+    ReadDirectory(p, k.list);
+
+    DrawPickerWindow(p, mask, k.n);
+    GoToPage(p, k, 1, 1);
+    const int lastPage = PageOf(k.n);
+    for (;;) {
+        const int row = EntryRow(k, k.current), column = EntryColumn(k, k.current);
+        RecolourRegion(p, row, column, row, column + 12, 112);
+        const std::string key = PollKey(p);
+        if (key.empty()) continue;
+        if (key == keys::Enter) {
+            result = Trim(k.list[k.current]);
+            return;
+        }
+        if (key == keys::Esc) return;
+        PrintEntry(p, k, k.current);
+        if (key == keys::PgDn && k.page != lastPage) {
+            GoToPage(p, k, k.page + 1, FirstOfPage(k.page + 1));
+        } else if (key == keys::PgUp && k.page != 1) {
+            GoToPage(p, k, k.page - 1, FirstOfPage(k.page - 1));
+        } else if (key == keys::CtrlHome) {
+            GoToPage(p, k, 1, 1);
+        } else if (key == keys::CtrlEnd) {
+            GoToPage(p, k, lastPage, k.n);
+        } else if (key == "S" || key == "s") {
+            SortNames(k.list, k.n, 0);
+            GoToPage(p, k, 1, 1);
+        } else {
+            k.current = MovedEntry(k, key);
+        }
+    }
+}

@@ -1,0 +1,120 @@
+#include "files/settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/file_picker.h"
+#include "program.h"
+#include "screen/dialogs.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+
+namespace {
+
+constexpr const char* kSettingsFile = "stavit.set";
+constexpr int kFieldWidth = 41;
+
+struct Location {
+    std::string Program::*value;
+    const char* marker;
+    const char* prompt;
+};
+
+const Location kLocations[3] = {
+    {&Program::SongPath, "*.SVT", "Input Drive/Path for SVT Files "},
+    {&Program::CmfPath, "*.CMF", "Input Drive/Path for CMF Files "},
+    {&Program::SbiPath, "*.SBI", "Input Drive/Path for SBI Files "},
+};
+
+bool IsMarker(const std::string& value, const std::string& marker) {
+    return value.empty() || std::equal(value.begin(), value.end(), marker.begin(), marker.end(),
+                                       [](char a, char b) { return std::toupper((unsigned char)a) == b; });
+}
+
+// A location ends in a separator, in the style the user writes them.
+std::string WithSeparator(const std::string& value, const std::string& marker) {
+    if (IsMarker(value, marker) || value.back() == '\\' || value.back() == '/') return value;
+    const bool slashes = value.find('/') != std::string::npos && value.find('\\') == std::string::npos;
+    return value + (slashes ? "/" : "\\");
+}
+
+void UseMarkers(Program& p) {
+    for (const Location& l : kLocations) p.*l.value = l.marker;
+}
+
+// The three lines of the file, or false when it has fewer or holds bytes no
+// location can (a file not written by this program).
+bool ReadSettingsLines(Program& p, std::vector<std::string>& values) {
+    long size = FileSize(p, kSettingsFile);
+    if (DosErrorPending(p) || size <= 0) return false;
+    std::string text(std::min(size, 4096L), '\0');
+    ReadFileBlock(p, kSettingsFile, reinterpret_cast<uint8_t*>(text.data()), 1, int(text.size()));
+    if (DosErrorPending(p)) return false;
+    size_t pos = 0;
+    while (values.size() < 3 && pos < text.size()) {
+        size_t end = std::min(text.find('\n', pos), text.size());
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = line.substr(0, line.find(','));
+        line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+        if (std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c < 32 || c == 127; }))
+            return false;
+        values.push_back(line);
+    }
+    return values.size() == 3;
+}
+
+void WriteSettings(Program& p) {
+    std::string text;
+    for (const Location& l : kLocations) text += p.*l.value + "\r\n";
+    WriteFileBlock(p, kSettingsFile, reinterpret_cast<const uint8_t*>(text.data()), 1, int(text.size()));
+    if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
+}
+
+}  // namespace
+
+std::string LocatedName(const std::string& location, const std::string& marker,
+                        const std::string& name) {
+    return IsMarker(location, marker) ? name : location + name;
+}
+
+std::string LocatedMask(const std::string& location, const std::string& marker) {
+    return IsMarker(location, marker) ? marker : location + marker;
+}
+
+void ReadSettings(Program& p) {
+    UseMarkers(p);
+    if (!FileExists(p, kSettingsFile)) return;
+    // A settings file that cannot be read as three locations leaves the
+    // current directory for all three: the program starts all the same.
+    std::vector<std::string> values;
+    if (!ReadSettingsLines(p, values)) return;
+    for (int i = 0; i < 3; ++i)
+        p.*kLocations[i].value = values[i].empty() ? kLocations[i].marker
+                                                   : WithSeparator(values[i], kLocations[i].marker);
+}
+
+void SetPaths(Program& p) {
+    int bottom = 15;
+    DialogFrame(p, 11, 2, bottom, 78, 15, 10, "Set Paths", "ESC to EXIT");
+    for (const Location& l : kLocations) {
+        PrintAt(p, l.prompt, 13, 4, 15);
+        std::string& value = p.*l.value;
+        int result = kFieldAccepted;
+        std::string text;
+        do {
+            PlaceCursor(p, 13, 36);
+            text = value;
+            if (text.size() < size_t(kFieldWidth)) text.resize(kFieldWidth, ' ');
+            InputField(p, text, result, 15);
+            text = Trim(text);
+        } while (result == kFieldAccepted && text.empty());
+        if (result == kFieldCancelled) break;
+        value = WithSeparator(text, l.marker);
+    }
+    WriteSettings(p);
+}

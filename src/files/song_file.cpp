@@ -1,0 +1,460 @@
+#include "files/song_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "files/file_picker.h"
+#include "files/settings.h"
+#include "program.h"
+#include "score/song_model.h"
+#include "score/staff_display.h"
+#include "screen/dialogs.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+#include "sound/sound_driver.h"
+
+namespace {
+
+constexpr const char* kSongMarker = "*.SVT";
+constexpr int kOverflow = 6, kInputPastEnd = 62;
+// The largest song file is about 110 KB; anything past this is not song data.
+constexpr long kMostBytes = 1 << 20;
+
+// Key-signature flags in the file's order: C#, Db, D#, Eb, E#, Fb, F#, Gb,
+// G#, Ab, A#, Bb, B#, Cb.
+struct KeyFlag {
+    bool sharp;
+    Letter letter;
+};
+const KeyFlag kKeyFlagOrder[14] = {
+    {true, LetterC},  {false, LetterD}, {true, LetterD},  {false, LetterE}, {true, LetterE},
+    {false, LetterF}, {true, LetterF},  {false, LetterG}, {true, LetterG},  {false, LetterA},
+    {true, LetterA},  {false, LetterB}, {true, LetterB},  {false, LetterC},
+};
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper((unsigned char)c));
+    return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The title as the save dialogs offer it: upper case, without ".SVT" or ".CMF".
+std::string OfferedTitle(const std::string& title) {
+    std::string t = Upper(title);
+    if (EndsWith(t, ".SVT") || EndsWith(t, ".CMF")) t.resize(t.size() - 4);
+    return t;
+}
+
+void PrintStatusNumber(Program& p, const std::string& text, int row, int column, int width) {
+    PrintAt(p, std::string(width, ' '), row, column, 31);
+    PrintAt(p, text, row, column, 31);
+}
+
+void StopMusicIfPlaying(Program& p) {
+    if (MusicStatus(p) != 0) StopMusic(p);
+}
+
+void EmptyMeasures(Program& p) {
+    for (int v = 1; v <= kVoices; ++v)
+        for (int m = 1; m <= p.MeasureCount; ++m) {
+            p.MeasureNotes[v][m].clear();
+            p.MeasureFill[v][m] = 0;
+        }
+    p.SequenceCount = 0;
+    for (int s = 1; s <= 12; ++s) p.SequenceFrom[s] = p.SequenceTo[s] = 0;
+}
+
+void ShowVoiceAndOctave(Program& p) {
+    PrintStatusNumber(p, NumberText(p.CurrentOctave), 24, 78, 3);
+    PrintStatusNumber(p, NumberText(p.CurrentVoice), 24, 57, 3);
+    UpdateVoiceColour(p);
+}
+
+// --- Writing ---------------------------------------------------------------
+
+void Plain(std::string& out, int value) { out += std::to_string(value) + "\r\n"; }
+
+void Padded(std::string& out, int value) {
+    out += (value < 0 ? "" : " ") + std::to_string(value) + " \r\n";
+}
+
+std::string SongText(Program& p) {
+    p.LastPage = std::min(p.LastPage, 20);
+    std::string out;
+    for (int value : {p.VoicesUsed, p.MeasureCount, p.LastPage, p.CurrentOctave, p.SignatureIndex,
+                      p.Tempo, p.DurationScale, p.SequenceCount})
+        Plain(out, value);
+    for (int s = 1; s <= p.SequenceCount; ++s) {
+        Plain(out, p.SequenceFrom[s]);
+        Plain(out, p.SequenceTo[s]);
+    }
+    for (int v = 1; v <= p.VoicesUsed; ++v) Plain(out, p.VoiceVelocity[v]);
+    for (int v = 1; v <= kVoices; ++v) Padded(out, p.VoiceInstrument[v]);
+    for (const KeyFlag& k : kKeyFlagOrder) Plain(out, (k.sharp ? p.KeySharp : p.KeyFlat)[k.letter] ? 1 : 0);
+    for (int v = 1; v <= p.VoicesUsed; ++v)
+        for (int m = 1; m <= p.MeasureCount; ++m) Padded(out, p.MeasureFill[v][m]);
+    for (int v = 1; v <= p.VoicesUsed; ++v)
+        for (int m = 1; m <= p.MeasureCount; ++m) {
+            if (p.MeasureNotes[v][m].empty()) p.MeasureNotes[v][m] = std::string(kMeasureTextLength, ' ');
+            out += p.MeasureNotes[v][m] + "\r\n";
+        }
+    return out;
+}
+
+// --- Reading -----------------------------------------------------------------
+
+// Everything a song file holds, read aside so that a file the song cannot
+// hold never reaches the model.
+struct SongData {
+    int VoicesUsed = 1, MeasureCount = 0, LastPage = 1, CurrentOctave = 4, SignatureIndex = 1,
+        Tempo = 120, DurationScale = 120, SequenceCount = 0;
+    int SequenceFrom[13] = {}, SequenceTo[13] = {};
+    int VoiceVelocity[kVoices + 1] = {};
+    int VoiceInstrument[kVoices + 1] = {};
+    bool KeySharp[7] = {}, KeyFlat[7] = {};
+    int MeasureFill[kVoices + 1][kMeasures + 1] = {};
+    std::string MeasureNotes[kVoices + 1][kMeasures + 1];
+};
+
+struct SongReader {
+    std::string text;
+    size_t pos = 0;
+};
+
+// The next line without its CR LF (or LF); a file that ends early is a
+// run-time error, as reading past the end is.
+std::string NextLine(SongReader& r) {
+    if (r.pos >= r.text.size()) throw RunTimeError{kInputPastEnd};
+    size_t end = r.text.find('\n', r.pos);
+    if (end == std::string::npos) end = r.text.size();
+    std::string line = r.text.substr(r.pos, end - r.pos);
+    r.pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+struct Value {
+    int number = 0;
+    bool empty = true;
+};
+
+// A numeric line: leading blanks skipped, the value ends at a comma, the
+// decimal number at its start (0 when there is none) rounded to an integer,
+// which must fit in 16 bits.
+Value NumericValue(const std::string& line) {
+    std::string field = line.substr(0, line.find(','));
+    size_t start = field.find_first_not_of(" \t");
+    if (start == std::string::npos) return {};
+    field.erase(0, start);
+    size_t i = (field[0] == '+' || field[0] == '-') ? 1 : 0;
+    const size_t digitsFrom = i;
+    bool point = false;
+    while (i < field.size() && (std::isdigit((unsigned char)field[i]) || (field[i] == '.' && !point))) {
+        point = point || field[i] == '.';
+        ++i;
+    }
+    const bool hasDigits = i > digitsFrom && !(i == digitsFrom + 1 && field[digitsFrom] == '.');
+    double v = hasDigits ? std::strtod(field.substr(0, i).c_str(), nullptr) : 0;
+    double rounded = std::nearbyint(v);  // halves to even
+    if (!std::isfinite(rounded) || rounded < -32768 || rounded > 32767) throw RunTimeError{kOverflow};
+    return {int(rounded), false};
+}
+
+int Number(SongReader& r) { return NumericValue(NextLine(r)).number; }
+
+bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+// Sixteenths of a measure text, or -1 when a slot holds no valid note code.
+int MeasureSixteenths(const std::string& text) {
+    int sum = 0;
+    for (size_t at = 0; at < text.size(); at += 4) {
+        const std::string code = text.substr(at, 4);
+        if (code == "    ") continue;
+        const char modifier = code[0], octave = code[1];
+        if (std::string(" #b%TZYXR").find(modifier) == std::string::npos) return -1;
+        if (octave < '1' || octave > '7') return -1;
+        if (!std::isdigit((unsigned char)code[2]) || !std::isdigit((unsigned char)code[3])) return -1;
+        const int duration = NoteDuration((code[2] - '0') * 10 + (code[3] - '0'));
+        if (duration == 0) return -1;
+        sum += duration;
+    }
+    return sum;
+}
+
+// Reads the file in the layout's order into d. False when the file holds a
+// song the model cannot: an empty first or second value, or any value
+// outside the model's ranges.
+bool ReadSong(SongReader& r, SongData& d) {
+    const Value voices = NumericValue(NextLine(r));
+    const Value measures = NumericValue(NextLine(r));
+    if (voices.empty || measures.empty) return false;
+    d.VoicesUsed = voices.number;
+    d.MeasureCount = measures.number;
+    if (!InRange(d.VoicesUsed, 1, kVoices) || !InRange(d.MeasureCount, 0, kMeasures)) return false;
+    d.LastPage = std::clamp(Number(r), 1, 20);
+    d.CurrentOctave = Number(r);
+    d.SignatureIndex = std::min(Number(r), 4);
+    d.Tempo = Number(r);
+    d.DurationScale = Number(r);
+    d.SequenceCount = Number(r);
+    if (!InRange(d.CurrentOctave, 1, 7) || d.SignatureIndex < 1 || !InRange(d.Tempo, 10, 230) ||
+        !InRange(d.DurationScale, 10, 230) || !InRange(d.SequenceCount, 0, 12))
+        return false;
+    for (int s = 1; s <= d.SequenceCount; ++s) {
+        d.SequenceFrom[s] = Number(r);
+        d.SequenceTo[s] = Number(r);
+        if (!InRange(d.SequenceFrom[s], 0, kMeasures) || !InRange(d.SequenceTo[s], 0, kMeasures)) return false;
+    }
+    for (int v = 1; v <= d.VoicesUsed; ++v)
+        if (!InRange(d.VoiceVelocity[v] = Number(r), 0, 127)) return false;
+    for (int v = 1; v <= kVoices; ++v)
+        if (!InRange(d.VoiceInstrument[v] = Number(r), 1, 16)) return false;
+    for (const KeyFlag& k : kKeyFlagOrder) {
+        const int flag = Number(r);
+        if (!InRange(flag, 0, 1)) return false;
+        (k.sharp ? d.KeySharp : d.KeyFlat)[k.letter] = flag == 1;
+    }
+    for (int v = 1; v <= d.VoicesUsed; ++v)
+        for (int m = 1; m <= d.MeasureCount; ++m) d.MeasureFill[v][m] = Number(r);
+    for (int v = 1; v <= d.VoicesUsed; ++v)
+        for (int m = 1; m <= d.MeasureCount; ++m) {
+            std::string text = NextLine(r);
+            if (text.size() > size_t(kMeasureTextLength)) return false;
+            text.resize(kMeasureTextLength, ' ');  // an editor may have cut trailing blanks
+            if (MeasureSixteenths(text) != d.MeasureFill[v][m]) return false;
+            d.MeasureNotes[v][m] = text;
+        }
+    return true;
+}
+
+// The song as read replaces the song in memory wholesale; voices and
+// measures the file does not hold are left empty.
+void CommitSong(Program& p, const SongData& d) {
+    p.VoicesUsed = d.VoicesUsed;
+    p.MeasureCount = d.MeasureCount;
+    p.LastPage = d.LastPage;
+    p.CurrentOctave = d.CurrentOctave;
+    p.SignatureIndex = d.SignatureIndex;
+    p.Tempo = d.Tempo;
+    p.DurationScale = d.DurationScale;
+    p.SequenceCount = d.SequenceCount;
+    for (int s = 1; s <= 12; ++s) {
+        p.SequenceFrom[s] = d.SequenceFrom[s];
+        p.SequenceTo[s] = d.SequenceTo[s];
+    }
+    for (int v = 1; v <= kVoices; ++v) {
+        if (v <= d.VoicesUsed) p.VoiceVelocity[v] = d.VoiceVelocity[v];
+        p.VoiceInstrument[v] = d.VoiceInstrument[v];
+        for (int m = 1; m <= kMeasures; ++m) {
+            p.MeasureFill[v][m] = d.MeasureFill[v][m];
+            p.MeasureNotes[v][m] = d.MeasureNotes[v][m];
+        }
+    }
+    std::copy(std::begin(d.KeySharp), std::end(d.KeySharp), p.KeySharp);
+    std::copy(std::begin(d.KeyFlat), std::end(d.KeyFlat), p.KeyFlat);
+}
+
+// The whole file as text; a file the system cannot read is a run-time error.
+std::string ReadSongBytes(Program& p, const std::string& fileName) {
+    long size = FileSize(p, fileName);
+    if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
+    std::string bytes(std::min(size, kMostBytes), '\0');
+    if (!bytes.empty()) {
+        ReadFileBlock(p, fileName, reinterpret_cast<uint8_t*>(bytes.data()), 1, int(bytes.size()));
+        if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
+    }
+    // A DOS end-of-file mark ends the text.
+    bytes.resize(std::min(bytes.size(), bytes.find('\x1a')));
+    return bytes;
+}
+
+void ShowLoadedSong(Program& p) {
+    for (int v = 1; v <= kVoices; ++v) p.VoiceInstrumentName[v] = p.InstrumentNames[p.VoiceInstrument[v]];
+    p.CurrentPage = p.CurrentMeasure = p.CurrentVoice = 1;
+    PrintStatusNumber(p, NumberText(p.CurrentVoice), 24, 57, 3);
+    UpdateVoiceColour(p);
+    SetSignature(p, p.SignatureIndex);
+    PrintStatusNumber(p, p.SignatureText, 24, 66, 4);
+    PrintStatusNumber(p, NumberText(p.CurrentOctave), 24, 78, 3);
+    RedrawPage(p);
+}
+
+// Asks for a title until NormaliseFileName accepts it; false when escaped.
+bool AskFileTitle(Program& p, std::string& title, const std::string& heading) {
+    for (;;) {
+        if (AskSongTitle(p, title, heading)) return false;
+        if (NormaliseFileName(title, ".SVT")) return true;
+    }
+}
+
+void BackToEditor(Program& p) {
+    p.CursorRow = 7;
+    p.CursorColumn = 7;
+}
+
+}  // namespace
+
+bool AskSongTitle(Program& p, std::string& name, const std::string& title) {
+    int bottom = 14;
+    DialogFrame(p, 10, 15, bottom, 70, 95, 94, title, "<ESC>");
+    PrintAt(p, "Input SongTitle: ", 12, 28, 95);
+    PlaceCursor(p, 12, 45);
+    std::string text = name + std::string(9, ' ');
+    int result = kFieldAccepted;
+    InputField(p, text, result, 95);
+    if (result == kFieldCancelled) return true;
+    ShowCursor(p, false);
+    text = Trim(text);
+    name = text.empty() ? "Untitled" : text;
+    return false;
+}
+
+bool NormaliseFileName(std::string& name, const std::string& extension) {
+    name = Upper(name);
+    const bool hasExtension = name.size() >= 4 && name[name.size() - 4] == '.';
+    if (!hasExtension) {
+        if (name.size() > 8) return false;
+        name += extension;
+    }
+    return name.size() <= 12;
+}
+
+char ConfirmDiscard(Program& p) {
+    int bottom = 14;
+    DialogFrame(p, 10, 10, bottom, 70, 78, 79, "", "");
+    PrintAt(p, "Song Buffer NOT SAVED! Continue (Y/N) ", 12, 22, 78);
+    for (;;) {
+        const std::string key = PollKey(p);
+        if (key == "y" || key == "Y") return 'Y';
+        if (key == "n" || key == "N") return 'N';
+    }
+}
+
+void ClearSong(Program& p) {
+    EmptyMeasures(p);
+    StopMusicIfPlaying(p);
+    RecreateCmfImage(p);
+    p.CurrentPage = p.LastPage = 1;
+    p.Tempo = p.DurationScale = 120;
+    p.CurrentMeasure = 1;
+    p.MeasureCount = 0;
+    p.CurrentOctave = 4;
+    p.PlayVoiceActive = false;
+    DrawStaff(p);
+    p.CurrentVoice = 1;
+    ShowVoiceAndOctave(p);
+    ShowInfoLine(p);
+}
+
+void ClearBuffer(Program& p) {
+    if (!p.SongSaved) {
+        SaveWholeScreen(p);
+        const char answer = ConfirmDiscard(p);
+        RestoreWholeScreen(p);
+        if (answer != 'Y') return BackToEditor(p);
+        p.SongSaved = true;
+    }
+    EmptyMeasures(p);
+    StopMusicIfPlaying(p);
+    RecreateCmfImage(p);
+    if (FindDriver(p) != 0) ResetDriver(p);
+    p.CurrentPage = p.LastPage = 1;
+    p.MeasureCount = 0;
+    p.CurrentMeasure = 1;
+    p.Tempo = p.DurationScale = 120;
+    DrawStaff(p);
+    p.CurrentVoice = 1;
+    p.PlayVoiceActive = false;
+    p.VoicesUsed = 1;
+    p.CurrentOctave = 4;
+    p.SongSaved = true;
+    std::fill(std::begin(p.KeySharp), std::end(p.KeySharp), false);
+    std::fill(std::begin(p.KeyFlat), std::end(p.KeyFlat), false);
+    ShowVoiceAndOctave(p);
+    p.SongTitle = "UNTITLED.SVT";
+    ShowInfoLine(p);
+    BackToEditor(p);
+}
+
+void SaveSongFile(Program& p) {
+    SaveWholeScreen(p);
+    // The title changes only when the song is written under it.
+    std::string title = OfferedTitle(p.SongTitle);
+    if (!AskFileTitle(p, title, "SAVE SONG FILE")) {
+        RestoreWholeScreen(p);
+        return BackToEditor(p);
+    }
+    const std::string text = SongText(p);
+    WriteFileBlock(p, LocatedName(p.SongPath, kSongMarker, title),
+                   reinterpret_cast<const uint8_t*>(text.data()), 1, int(text.size()));
+    if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
+    p.SongTitle = title;
+    p.SongSaved = true;
+    RestoreWholeScreen(p);
+    BackToEditor(p);
+}
+
+void LoadSongFile(Program& p) {
+    SaveWholeScreen(p);
+    StopMusicIfPlaying(p);
+    if (!p.SongSaved) {
+        const char answer = ConfirmDiscard(p);
+        RestoreWholeScreen(p);
+        if (answer != 'Y') return BackToEditor(p);
+        p.SongSaved = true;
+        ClearSong(p);
+        SaveWholeScreen(p);
+    }
+    std::string name;
+    FilePicker(p, LocatedMask(p.SongPath, kSongMarker), name);
+    RestoreWholeScreen(p);
+    if (name.empty()) return BackToEditor(p);
+    if (p.MeasureCount > 0) ClearSong(p);
+    // From here the screen to come back to is the emptied song, for the load
+    // error below and for the error trap alike.
+    SaveWholeScreen(p);
+
+    SongReader reader{ReadSongBytes(p, LocatedName(p.SongPath, kSongMarker, name))};
+    auto song = std::make_unique<SongData>();
+    if (!ReadSong(reader, *song)) {
+        PrintAt(p, "FILE LOAD ERROR ! !", 12, 30, 15);
+        WaitKeyOrTimeout(p, 2);
+        RestoreWholeScreen(p);
+        return BackToEditor(p);
+    }
+    CommitSong(p, *song);
+    ShowLoadedSong(p);
+    p.SongTitle = name;
+    ShowInfoLine(p);
+    BackToEditor(p);
+}
+
+void CreateSongFile(Program& p) {
+    SaveWholeScreen(p);
+    if (p.SongSaved) {
+        std::string title = OfferedTitle(p.SongTitle);
+        const bool accepted = AskFileTitle(p, title, "SET SONG TITLE");
+        RestoreWholeScreen(p);
+        if (accepted) {
+            p.SongTitle = title;
+            ClearSong(p);
+        }
+        return BackToEditor(p);
+    }
+    if (ConfirmDiscard(p) != 'Y') {
+        RestoreWholeScreen(p);
+        return BackToEditor(p);
+    }
+    AskSongTitle(p, p.SongTitle, "SET SONG TITLE");  // as typed; Esc keeps the old title
+    p.SongSaved = true;
+    RestoreWholeScreen(p);
+    ClearSong(p);
+    BackToEditor(p);
+}

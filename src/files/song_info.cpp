@@ -1,0 +1,30 @@
+#include "files/song_info.h"
+
+#include "program.h"
+#include "screen/dialogs.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+
+void ShowSongInfo(Program& p) {
+    ScreenBuffer own{};
+    SaveScreen(p, 1, 1, 25, 80, own.data() + 1);
+    int bottom = 22;
+    DialogFrame(p, 4, 18, bottom, 62, 31, 31, "SVT File Info", "Press Any Key to Exit");
+    PrintAt(p, p.SongTitle, 6, 35, 31);
+    if (p.MeasureCount == 0) {
+        PrintAt(p, "No Song File Created or Loaded", 12, 27, 31);
+    } else {
+        PrintAt(p, "Voices Used = " + NumberText(p.VoicesUsed), 8, 20, 31);
+        PrintAt(p, "Tempo = " + NumberText(p.Tempo), 9, 20, 31);
+        PrintAt(p, "Measures = " + NumberText(p.MeasureCount), 10, 20, 31);
+        PrintAt(p, "Voice        Instrument         Velocity", 11, 20, 31);
+        for (int v = 1; v <= p.VoicesUsed; ++v) {
+            PrintAt(p, NumberText(v), 11 + v, 20, 31);
+            PrintAt(p, p.VoiceInstrumentName[v], 11 + v, 35, 31);
+            PrintAt(p, NumberText(p.VoiceVelocity[v]), 11 + v, 53, 31);
+        }
+    }
+    while (PollKey(p).empty()) {
+    }
+    RestoreScreen(p, 1, 1, 25, 80, own.data() + 1);
+}

@@ -1,0 +1,102 @@
+#include "shell/errors.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "files/song_file.h"
+#include "host/host.h"
+#include "program.h"
+#include "screen/dialogs.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+#include "sound/sound_driver.h"
+
+namespace {
+
+struct ErrorMessage {
+    int number;
+    const char* trapText;
+    const char* boxText;
+};
+
+const ErrorMessage kMessages[] = {
+    {72, "Disk Media Error!", "Disk Media Error!"},
+    {71, "Disk Not Ready Error!", "Disk Not Ready Error!"},
+    {57, "Disk I/O Error!", "Disk I/O Error!"},
+    {61, "Disk Full Error!", "Disk Full Error!"},
+    {64, "Illegal File Name Error!", "Illegal File Name Error!"},
+    {76, "Invalid Path Error!", "Invalid Path Error!"},
+};
+
+const ErrorMessage& MessageFor(int number) {
+    static const ErrorMessage kOther{0, "DOS FILE ERROR", "DOS File Error!"};
+    for (const ErrorMessage& m : kMessages)
+        if (m.number == number) return m;
+    return kOther;
+}
+
+// The box with its shadow (two columns right, one row down) is put back as
+// it was, so nothing of it stays on the caller's screen.
+constexpr int kTop = 12, kLeft = 20, kBottom = 16, kRight = 60;
+constexpr int kSavedRows = kBottom + 1 - kTop + 1, kSavedColumns = kRight + 2 - kLeft + 1;
+
+void ShowErrorBox(Program& p, const char* message, int column) {
+    std::array<uint16_t, kSavedRows * kSavedColumns> saved{};
+    SaveScreen(p, kTop, kLeft, kBottom + 1, kRight + 2, saved.data());
+    int bottom = kBottom;
+    DialogFrame(p, kTop, kLeft, bottom, kRight, 78, 79, "ERROR!   ERROR!", "Press Any Key");
+    PrintAt(p, message, 14, column, 78);
+    while (PollKey(p).empty()) {
+    }
+    RestoreScreen(p, kTop, kLeft, kBottom + 1, kRight + 2, saved.data());
+}
+
+void StopMusicIfPlaying(Program& p) {
+    if (MusicStatus(p) != 0) StopMusic(p);
+}
+
+}  // namespace
+
+void ErrorTrap(Program& p, int errorNumber) {
+    // Each failure of the save it offers shows its own message and offers the
+    // save again, until the save succeeds or is cancelled. Files are closed by
+    // the operations that opened them on every way out.
+    for (;;) {
+        ShowErrorBox(p, MessageFor(errorNumber).trapText, 32);
+        RestoreWholeScreen(p);
+        try {
+            SaveSongFile(p);
+            return;
+        } catch (const RunTimeError& again) {
+            errorNumber = again.number;
+        }
+    }
+}
+
+void DosErrorBox(Program& p, int errorNumber) { ShowErrorBox(p, MessageFor(errorNumber).boxText, 30); }
+
+void DosShell(Program& p) {
+    StopMusicIfPlaying(p);
+    ScreenBuffer own{};
+    SaveScreen(p, 1, 1, 25, 80, own.data() + 1);
+    FillRegion(p, 1, 1, 25, 80, 7);
+    Flush(p);
+    if (!p.host.RunShell("Type EXIT to Return to Stavit")) {
+        PrintAt(p, "Can Not Start Command Interpreter", 13, 24, 15);
+        WaitKeyOrTimeout(p, 3);
+    }
+    RestoreScreen(p, 1, 1, 25, 80, own.data() + 1);
+}
+
+void ExitProgram(Program& p) {
+    StopMusicIfPlaying(p);
+    SaveWholeScreen(p);
+    if (!p.SongSaved && ConfirmDiscard(p) != 'Y') {
+        RestoreWholeScreen(p);
+        return;
+    }
+    FillRegion(p, 1, 1, 25, 80, 7);
+    Flush(p);
+    throw ProgramExit{0};
+}
