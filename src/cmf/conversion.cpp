@@ -287,6 +287,7 @@ void ConvertSong(Program& p) {
     PrintAt(p, "Converting " + shown, 12, 28, 31);
     PrintAt(p, "To", 13, 39, 31);
     PrintAt(p, TitleBase(shown) + ".CMF", 14, 35, 31);
+    Flush(p);
 
     CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
     if (r.status == CmfBuildStatus::IncompleteMeasure) ShowIncompleteMeasure(p, r.voice, r.measure);
