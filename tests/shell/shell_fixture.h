@@ -1,0 +1,55 @@
+// A started program over the script host, and the passes of the main loop
+// run until the script is used up.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "host/script/script_host.h"
+#include "program.h"
+#include "screen/keyboard_mouse.h"
+#include "screen/screen_primitives.h"
+#include "shell/main_loop.h"
+#include "shell/startup.h"
+
+// The screen looks as before: the same characters and colours, except the
+// foreground of blank cells, which nobody sees (a menu-bar title released
+// leaves 23 on the blanks around its text).
+inline void ExpectSameLook(const Program& p, const std::array<uint16_t, 2000>& before) {
+    for (int i = 0; i < 2000; ++i) {
+        int ch = p.Video[i] & 0xFF, attr = p.Video[i] >> 8, wasAttr = before[i] >> 8;
+        bool blank = ch == ' ' || ch == 0 || ch == 255;
+        int mask = blank ? 0xF0 : 0xFF;
+        EXPECT_EQ(ch, before[i] & 0xFF) << "row " << i / 80 + 1 << " column " << i % 80 + 1;
+        EXPECT_EQ(attr & mask, wasAttr & mask) << "row " << i / 80 + 1 << " column " << i % 80 + 1;
+    }
+}
+
+struct Shell : ::testing::Test {
+    host::ScriptHost h;
+    Program p{h};
+
+    void SetUp() override { Startup(p); }
+
+    // Runs passes until the script runs out (possibly inside a menu or dialog).
+    void Run() {
+        try {
+            for (;;) MainLoopPass(p);
+        } catch (const host::ScriptEnded&) {
+        }
+    }
+
+    // Keys one after the other; a string of several bytes that starts with a
+    // zero byte is one extended key.
+    void Keys(std::initializer_list<std::string> keys) {
+        for (const std::string& k : keys) h.Key(k);
+    }
+
+    void CursorAt(int row, int column) {
+        p.CursorRow = row;
+        p.CursorColumn = column;
+    }
+};
