@@ -1,4 +1,6 @@
 // STAVIT: the program over the terminal host.
+#include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "host/terminal/terminal_host.h"
@@ -16,6 +18,14 @@ int main() {
     } catch (const ProgramExit& exit) {
         machine.reset();  // restores the terminal
         return exit.status;
+    } catch (const std::exception& error) {
+        machine.reset();
+        std::fprintf(stderr, "stavit: %s\n", error.what());
+        return 1;
+    } catch (...) {
+        machine.reset();
+        std::fprintf(stderr, "stavit: unexpected internal error\n");
+        return 1;
     }
     return 0;
 }
