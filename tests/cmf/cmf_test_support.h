@@ -123,3 +123,31 @@ inline int Word(const std::vector<uint8_t>& image, size_t offset) {
 }
 
 }  // namespace cmftest
+
+#include <filesystem>
+#include <fstream>
+
+namespace cmftest {
+
+// A fresh directory for the files of one test, removed afterwards.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "stavit-cmf-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    // The directory as a location setting ("/tmp/.../").
+    std::string Location() const { return path.string() + "/"; }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(path / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::vector<uint8_t> Read(const std::string& name) const {
+        std::ifstream in(path / name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(path / name); }
+};
+
+}  // namespace cmftest
