@@ -33,7 +33,9 @@ public:
     virtual uint8_t StatusByte() = 0;    // non-zero while playing or paused
     virtual void StopMusic() = 0;
     virtual void ResetDriver() = 0;
-    virtual void SetDriverClock(uint16_t divisor) = 0;  // 1193180 / ticks per second
+    // 1193180 / ticks per second; wider than the PC timer's 16 bits so that
+    // songs slower than 19 ticks per second keep their speed (0 stands for 65536)
+    virtual void SetDriverClock(uint32_t divisor) = 0;
     // count records of 16 bytes at image[offset]; bytes past imageLength do not exist
     virtual void SetInstrumentTable(int count, const uint8_t* image, size_t imageLength,
                                     size_t offset) = 0;

@@ -17,11 +17,14 @@ int FindDriver(Program& p) { return Card(p).DriverResident() ? 0x80 : 0; }
 int MusicStatus(Program& p) { return Card(p).StatusByte(); }
 void StopMusic(Program& p) { Card(p).StopMusic(); }
 void ResetDriver(Program& p) { Card(p).ResetDriver(); }
-void SetDriverClock(Program& p, int divisor) { Card(p).SetDriverClock(uint16_t(divisor)); }
+// Divisors are taken whole, beyond 16 bits too; 0 stands for 65536 as on the PC timer.
+void SetDriverClock(Program& p, int divisor) { Card(p).SetDriverClock(uint32_t(divisor > 0 ? divisor : 0)); }
 void SetInstrumentTable(Program& p, int count, long offset) {
+    if (offset < 0) return;
     Card(p).SetInstrumentTable(count, p.CmfImage.data(), p.CmfImage.size(), size_t(offset));
 }
 void PlayMusic(Program& p, long offset) {
+    if (offset < 0) return;
     Card(p).PlayMusic(p.CmfImage.data(), p.CmfImage.size(), size_t(offset));
 }
 void PauseMusic(Program& p) { Card(p).PauseMusic(); }

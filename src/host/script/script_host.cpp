@@ -14,33 +14,71 @@ std::string Join(const char* name, std::initializer_list<long> values) {
 
 int RecordingCard::DetectCard() { return present ? 6 : 0; }
 bool RecordingCard::DriverResident() { return resident; }
-uint8_t RecordingCard::StatusByte() { return status; }
-void RecordingCard::StopMusic() { calls.push_back("StopMusic"); status = 0; }
-void RecordingCard::ResetDriver() { calls.push_back("ResetDriver"); status = 0; }
-void RecordingCard::SetDriverClock(uint16_t divisor) { calls.push_back(Join("SetDriverClock", {divisor})); }
+uint8_t RecordingCard::StatusByte() {
+    if (engine) status = engine->StatusByte();
+    return status;
+}
+void RecordingCard::StopMusic() {
+    calls.push_back("StopMusic");
+    status = 0;
+    if (engine) engine->StopMusic();
+}
+void RecordingCard::ResetDriver() {
+    calls.push_back("ResetDriver");
+    status = 0;
+    if (engine) engine->ResetDriver();
+}
+void RecordingCard::SetDriverClock(uint32_t divisor) {
+    calls.push_back(Join("SetDriverClock", {long(divisor)}));
+    if (engine) engine->SetDriverClock(divisor);
+}
 void RecordingCard::SetInstrumentTable(int count, const uint8_t* image, size_t imageLength,
                                        size_t offset) {
     calls.push_back(Join("SetInstrumentTable", {count, long(offset)}));
     instruments.clear();
     for (size_t i = offset; i < imageLength && i < offset + size_t(count > 0 ? count : 0) * 16; ++i)
         instruments.push_back(image[i]);
+    if (engine) engine->SetInstrumentTable(count, image, imageLength, offset);
 }
 void RecordingCard::PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) {
     calls.push_back(Join("PlayMusic", {long(offset)}));
     music.assign(offset < imageLength ? image + offset : image + imageLength, image + imageLength);
     status = 1;
+    if (engine) engine->PlayMusic(image, imageLength, offset);
 }
-void RecordingCard::PauseMusic() { calls.push_back("PauseMusic"); }
-void RecordingCard::ResumeMusic() { calls.push_back("ResumeMusic"); }
-void RecordingCard::FmInit() { calls.push_back("FmInit"); }
-void RecordingCard::FmSetInstrumentTable(const uint8_t*, int count) {
+void RecordingCard::PauseMusic() {
+    calls.push_back("PauseMusic");
+    if (engine) engine->PauseMusic();
+}
+void RecordingCard::ResumeMusic() {
+    calls.push_back("ResumeMusic");
+    if (engine) engine->ResumeMusic();
+}
+void RecordingCard::FmInit() {
+    calls.push_back("FmInit");
+    if (engine) engine->FmInit();
+}
+void RecordingCard::FmSetInstrumentTable(const uint8_t* records, int count) {
     calls.push_back(Join("FmSetInstrumentTable", {count}));
+    if (engine) engine->FmSetInstrumentTable(records, count);
 }
-void RecordingCard::FmReset() { calls.push_back("FmReset"); }
-void RecordingCard::FmNoteOn(int c, int n, int v) { calls.push_back(Join("FmNoteOn", {c, n, v})); }
-void RecordingCard::FmNoteOff(int c, int n, int v) { calls.push_back(Join("FmNoteOff", {c, n, v})); }
-void RecordingCard::FmProgramChange(int c, int prog) { calls.push_back(Join("FmProgramChange", {c, prog})); }
-bool RecordingCard::Tone(double, double) { return false; }
+void RecordingCard::FmReset() {
+    calls.push_back("FmReset");
+    if (engine) engine->FmReset();
+}
+void RecordingCard::FmNoteOn(int c, int n, int v) {
+    calls.push_back(Join("FmNoteOn", {c, n, v}));
+    if (engine) engine->FmNoteOn(c, n, v);
+}
+void RecordingCard::FmNoteOff(int c, int n, int v) {
+    calls.push_back(Join("FmNoteOff", {c, n, v}));
+    if (engine) engine->FmNoteOff(c, n, v);
+}
+void RecordingCard::FmProgramChange(int c, int prog) {
+    calls.push_back(Join("FmProgramChange", {c, prog}));
+    if (engine) engine->FmProgramChange(c, prog);
+}
+bool RecordingCard::Tone(double hertz, double seconds) { return engine && engine->Tone(hertz, seconds); }
 
 ScriptHost::ScriptHost() = default;
 

@@ -27,13 +27,16 @@ public:
     std::vector<std::string> calls;
     std::vector<uint8_t> instruments;  // copy of the last instrument table
     std::vector<uint8_t> music;        // copy of the music block played last
+    // When set, every call is passed on to this card too (a real driver that
+    // renders offline, say) and its status byte is the one reported.
+    SoundCard* engine = nullptr;
 
     int DetectCard() override;
     bool DriverResident() override;
     uint8_t StatusByte() override;
     void StopMusic() override;
     void ResetDriver() override;
-    void SetDriverClock(uint16_t divisor) override;
+    void SetDriverClock(uint32_t divisor) override;
     void SetInstrumentTable(int count, const uint8_t* image, size_t imageLength,
                             size_t offset) override;
     void PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) override;

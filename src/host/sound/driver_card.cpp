@@ -1,0 +1,166 @@
+#include "host/sound/driver_card.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace host {
+
+int DriverCard::DetectCard() {
+    if (!driver_) OpenOutput();
+    return driver_ ? 6 : 0;
+}
+
+void DriverCard::StartDriver(int outRate, bool live) {
+    auto d = std::make_unique<MusicDriver>();
+    DriverInit(*d, outRate);
+    stagedMusic_ = std::make_unique<uint8_t[]>(kMusicCapacity);
+    queue_.reserve(256);
+    live_ = live;
+    driver_ = std::move(d);
+}
+
+uint8_t DriverCard::StatusByte() {
+    if (!driver_) return 0;
+    if (live_) return status_.load();
+    CatchUp();
+    return driver_->status;
+}
+
+void DriverCard::Submit(const CardCommand& c, const uint8_t* data, size_t length) {
+    if (!driver_) return;
+    CatchUp();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (c.kind == CardCommand::Play) {
+        stagedMusicLength_ = std::min(length, kMusicCapacity);
+        if (stagedMusicLength_) std::memcpy(stagedMusic_.get(), data, stagedMusicLength_);
+    } else if (c.kind == CardCommand::SetTable || c.kind == CardCommand::FmTable) {
+        bool fm = c.kind == CardCommand::FmTable;
+        int count = int(std::min<size_t>(length / 16, kPrograms));
+        if (count) std::memcpy(fm ? stagedFmTable_ : stagedTable_, data, size_t(count) * 16);
+        (fm ? stagedFmTableCount_ : stagedTableCount_) = count;
+    }
+    if (!live_) return Apply(c);
+    queue_.push_back(c);
+    // The status a caller reads right after must already tell the new state.
+    if (c.kind == CardCommand::Stop || c.kind == CardCommand::Reset) status_ = 0;
+    if (c.kind == CardCommand::Play) status_ = 1;
+}
+
+void DriverCard::Apply(const CardCommand& c) {
+    MusicDriver& d = *driver_;
+    switch (c.kind) {
+        case CardCommand::Stop: DriverStop(d); break;
+        case CardCommand::Reset: DriverReset(d); break;
+        case CardCommand::SetClock: DriverSetClock(d, c.divisor); break;
+        case CardCommand::SetTable: DriverSetInstruments(d, stagedTable_, stagedTableCount_); break;
+        case CardCommand::Play: DriverPlay(d, stagedMusic_.get(), stagedMusicLength_); break;
+        case CardCommand::Pause: DriverPause(d); break;
+        case CardCommand::Resume: DriverResume(d); break;
+        case CardCommand::FmStart: host::FmInit(d); break;
+        case CardCommand::FmTable: host::FmSetInstrumentTable(d, stagedFmTable_, stagedFmTableCount_); break;
+        case CardCommand::FmClear: host::FmReset(d); break;
+        case CardCommand::NoteOn: host::FmNoteOn(d, c.channel, c.note, c.value); break;
+        case CardCommand::NoteOff: host::FmNoteOff(d, c.channel, c.note); break;
+        case CardCommand::Program: host::FmProgramChange(d, c.channel, c.value); break;
+        case CardCommand::Beep: DriverTone(d, c.hertz, c.seconds); break;
+    }
+}
+
+void DriverCard::RenderBlock(int16_t* out, int frames) {
+    // Never wait for the program: calls that find the queue busy go with the next block.
+    if (live_ && mutex_.try_lock()) {
+        for (const CardCommand& c : queue_) Apply(c);
+        queue_.clear();
+        status_ = driver_->status;
+        mutex_.unlock();
+    }
+    DriverRender(*driver_, out, frames);
+}
+
+void DriverCard::StopMusic() { Submit({CardCommand::Stop}); }
+void DriverCard::ResetDriver() { Submit({CardCommand::Reset}); }
+
+// Divisor 0 is 65536, as the PC timer counts it.
+void DriverCard::SetDriverClock(uint32_t divisor) {
+    CardCommand c{CardCommand::SetClock};
+    c.divisor = divisor;
+    Submit(c);
+}
+
+// Records that do not lie wholly inside the image do not exist.
+void DriverCard::SetInstrumentTable(int count, const uint8_t* image, size_t imageLength,
+                                    size_t offset) {
+    size_t available = offset < imageLength ? (imageLength - offset) / 16 : 0;
+    size_t records = std::min<size_t>(std::max(count, 0), std::min<size_t>(available, kPrograms));
+    Submit({CardCommand::SetTable}, records ? image + offset : nullptr, records * 16);
+}
+
+// A block that starts past the end of the image is empty: the music ends at once.
+void DriverCard::PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) {
+    size_t length = offset < imageLength ? imageLength - offset : 0;
+    Submit({CardCommand::Play}, length ? image + offset : nullptr, length);
+}
+
+void DriverCard::PauseMusic() { Submit({CardCommand::Pause}); }
+void DriverCard::ResumeMusic() { Submit({CardCommand::Resume}); }
+void DriverCard::FmInit() { Submit({CardCommand::FmStart}); }
+
+void DriverCard::FmSetInstrumentTable(const uint8_t* records, int count) {
+    size_t n = records ? size_t(std::clamp(count, 0, kPrograms)) : 0;
+    Submit({CardCommand::FmTable}, records, n * 16);
+}
+
+void DriverCard::FmReset() { Submit({CardCommand::FmClear}); }
+
+void DriverCard::FmNoteOn(int channel, int note, int velocity) {
+    CardCommand c{CardCommand::NoteOn};
+    c.channel = channel, c.note = note, c.value = velocity;
+    Submit(c);
+}
+
+void DriverCard::FmNoteOff(int channel, int note, int) {
+    CardCommand c{CardCommand::NoteOff};
+    c.channel = channel, c.note = note;
+    Submit(c);
+}
+
+void DriverCard::FmProgramChange(int channel, int program) {
+    CardCommand c{CardCommand::Program};
+    c.channel = channel, c.value = program;
+    Submit(c);
+}
+
+bool DriverCard::Tone(double hertz, double seconds) {
+    if (!driver_) return false;
+    CardCommand c{CardCommand::Beep};
+    c.hertz = hertz, c.seconds = seconds;
+    Submit(c);
+    return true;
+}
+
+OfflineCard::OfflineCard(int outRate, const double* clock, bool resident)
+    : DriverCard(resident), clock_(clock) {
+    StartDriver(outRate, false);
+}
+
+void OfflineCard::Render(int frames) {
+    int16_t block[1024];
+    while (frames > 0) {
+        int n = std::min(frames, 1024);
+        RenderBlock(block, n);
+        if (keepSamples) samples.insert(samples.end(), block, block + n);
+        rendered += n;
+        frames -= n;
+    }
+}
+
+void OfflineCard::RenderSeconds(double seconds) { Render(int(std::lround(seconds * OutputRate()))); }
+
+void OfflineCard::CatchUp() {
+    if (!clock_) return;
+    long long target = std::llround(*clock_ * OutputRate());
+    if (target > rendered) Render(int(target - rendered));
+}
+
+}  // namespace host

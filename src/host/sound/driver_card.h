@@ -1,0 +1,103 @@
+// The sound card over our music driver. With a live output (SDL device, WAV
+// file) the audio thread owns the driver and the program's calls reach it
+// through a briefly locked queue; an offline card applies them at once and
+// renders only when asked, for tests and measurements.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "host/host.h"
+#include "host/sound/music_driver.h"
+
+namespace host {
+
+struct CardCommand {
+    enum Kind {
+        Stop, Reset, SetClock, SetTable, Play, Pause, Resume,
+        FmStart, FmTable, FmClear, NoteOn, NoteOff, Program, Beep
+    } kind;
+    int channel = 0, note = 0, value = 0;
+    uint32_t divisor = 0;
+    double hertz = 0, seconds = 0;
+};
+
+// Without an output (STAVIT_AUDIO=none, or a device that will not open) the
+// card is absent: DetectCard answers 0 and every call is ignored.
+class DriverCard : public SoundCard {
+public:
+    explicit DriverCard(bool resident) : resident_(resident) {}
+
+    int DetectCard() override;
+    bool DriverResident() override { return resident_; }
+    uint8_t StatusByte() override;
+    void StopMusic() override;
+    void ResetDriver() override;
+    void SetDriverClock(uint32_t divisor) override;
+    void SetInstrumentTable(int count, const uint8_t* image, size_t imageLength,
+                            size_t offset) override;
+    void PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) override;
+    void PauseMusic() override;
+    void ResumeMusic() override;
+    void FmInit() override;
+    void FmSetInstrumentTable(const uint8_t* records, int count) override;
+    void FmReset() override;
+    void FmNoteOn(int channel, int note, int velocity) override;
+    void FmNoteOff(int channel, int note, int velocity) override;
+    void FmProgramChange(int channel, int program) override;
+    bool Tone(double hertz, double seconds) override;
+
+    // The audio thread's work for one block: the queued calls, then samples.
+    void RenderBlock(int16_t* out, int frames);
+    int OutputRate() const { return driver_ ? driver_->resampler.outRate : 0; }
+
+protected:
+    virtual bool OpenOutput() { return false; }
+    virtual void CatchUp() {}  // an offline card renders up to "now" first
+    // Called by OpenOutput once the rate is known, before any sample is asked for.
+    void StartDriver(int outRate, bool live);
+
+private:
+    void Submit(const CardCommand& c, const uint8_t* data = nullptr, size_t length = 0);
+    void Apply(const CardCommand& c);
+
+    bool resident_;
+    bool live_ = false;
+    std::unique_ptr<MusicDriver> driver_;
+    std::mutex mutex_;  // held only to queue or take calls and copy their data
+    std::vector<CardCommand> queue_;
+    std::atomic<uint8_t> status_{0};
+    // The data of the latest calls that carry some; calls queued together all
+    // take effect at the same sample, so the latest copy is the one that counts.
+    std::unique_ptr<uint8_t[]> stagedMusic_;
+    size_t stagedMusicLength_ = 0;
+    uint8_t stagedTable_[kPrograms * 16] = {};
+    int stagedTableCount_ = 0;
+    uint8_t stagedFmTable_[kPrograms * 16] = {};
+    int stagedFmTableCount_ = 0;
+};
+
+// A card that renders only when asked: Render appends to samples. Given a
+// clock (the script host's virtual one), every call first renders up to it,
+// so the driver keeps time with the program.
+class OfflineCard : public DriverCard {
+public:
+    explicit OfflineCard(int outRate = 48000, const double* clock = nullptr, bool resident = true);
+    void Render(int frames);
+    void RenderSeconds(double seconds);
+    std::vector<int16_t> samples;
+    bool keepSamples = true;
+    long long rendered = 0;  // frames rendered, kept or not
+
+protected:
+    bool OpenOutput() override { return true; }
+    void CatchUp() override;
+
+private:
+    const double* clock_;
+};
+
+}  // namespace host

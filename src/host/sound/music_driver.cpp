@@ -1,0 +1,444 @@
+#include "host/sound/music_driver.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+// Operator offsets of the modulator of chip channels 0-8; the carrier is 3 further.
+constexpr int kOperator[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+
+// Rhythm mode: CMF channels 11-15 are bass drum, snare, tom-tom, top cymbal
+// and hi-hat. Their key bits in BDh, the operator that sounds them (the bass
+// drum uses both of channel 6) and the channel whose frequency they take.
+constexpr int kFirstPercussionChannel = 11;
+constexpr uint8_t kPercussionBit[5] = {0x10, 0x08, 0x04, 0x02, 0x01};
+constexpr int kPercussionOperator[5] = {0x10, 0x14, 0x12, 0x15, 0x11};
+constexpr int kPercussionFrequency[5] = {6, 7, 8, 8, 7};
+
+// The instrument a channel uses when its part has no table: a piano.
+constexpr uint8_t kBuiltInInstrument[16] = {0x01, 0x31, 0x4E, 0x00, 0xF2, 0xF2, 0x64, 0x74,
+                                            0x00, 0x00, 0x08};
+
+// Attenuation in output-level steps (0.75 dB) for a velocity, on the usual
+// square-law curve: 127 plays the instrument as written, 64 about 12 dB softer.
+struct VelocityCurve {
+    uint8_t steps[128];
+    VelocityCurve() {
+        steps[0] = 63;
+        for (int v = 1; v < 128; ++v)
+            steps[v] = uint8_t(std::min(63L, std::lround(40 * std::log10(127.0 / v) / 0.75)));
+    }
+};
+const VelocityCurve kVelocity;
+
+uint8_t ScaledLevel(uint8_t level, int velocity) {
+    int tl = std::min(63, (level & 0x3F) + kVelocity.steps[velocity]);
+    return uint8_t((level & 0xC0) | tl);
+}
+
+const uint8_t* Instrument(const FmPart& part, int channel) {
+    int program = part.program[channel];
+    return program < part.count ? part.table[program] : kBuiltInInstrument;
+}
+
+void WriteOperator(MusicDriver& d, int op, const uint8_t* rec, int half, uint8_t level) {
+    ChipWrite(d.chip, 0x20 + op, rec[0 + half]);
+    ChipWrite(d.chip, 0x40 + op, level);
+    ChipWrite(d.chip, 0x60 + op, rec[4 + half]);
+    ChipWrite(d.chip, 0x80 + op, rec[6 + half]);
+    ChipWrite(d.chip, 0xE0 + op, rec[8 + half] & 0x03);
+}
+
+// Both operators of a channel; the modulator is heard too (and scaled) when
+// the connection is additive.
+void WriteVoiceInstrument(MusicDriver& d, int c, const uint8_t* rec, int velocity) {
+    bool additive = rec[10] & 1;
+    WriteOperator(d, kOperator[c], rec, 0, additive ? ScaledLevel(rec[2], velocity) : rec[2]);
+    WriteOperator(d, kOperator[c] + 3, rec, 1, ScaledLevel(rec[3], velocity));
+    ChipWrite(d.chip, 0xC0 + c, rec[10] & 0x0F);
+}
+
+double Pitch(const MusicDriver& d, const FmPart& part, int channel, int key) {
+    return key + d.transpose / 128.0 + part.bend[channel] * 2.0 / 8192;
+}
+
+// The chip's frequency is f-number x 49716 / 2^(20 - block); the lowest block
+// that holds the f-number in 10 bits gives the finest tuning.
+void WriteFrequency(MusicDriver& d, int c, double semitones, bool keyOn) {
+    double hz = 440.0 * std::pow(2.0, (semitones - 69) / 12);
+    int block = 0, fnum = 0;
+    for (block = 0; block < 8; ++block) {
+        fnum = int(std::lround(hz * double(1 << (20 - block)) / kChipRate));
+        if (fnum <= 1023) break;
+    }
+    if (block == 8) block = 7, fnum = 1023;
+    fnum = std::max(fnum, 1);
+    d.voices[c].b0 = uint8_t((block << 2) | (fnum >> 8));
+    ChipWrite(d.chip, 0xA0 + c, fnum & 0xFF);
+    ChipWrite(d.chip, 0xB0 + c, d.voices[c].b0 | (keyOn ? 0x20 : 0));
+}
+
+void KeyOff(MusicDriver& d, int c) { ChipWrite(d.chip, 0xB0 + c, d.voices[c].b0); }
+
+void WriteRhythm(MusicDriver& d) { ChipWrite(d.chip, 0xBD, d.bd); }
+
+int MelodicVoices(const MusicDriver& d) { return d.rhythm ? 6 : 9; }
+
+void SetRhythm(MusicDriver& d, bool on) {
+    if (on)
+        for (int c = 6; c < 9; ++c)
+            if (d.voices[c].key >= 0) KeyOff(d, c), d.voices[c].key = -1;
+    for (int p = 0; p < 5; ++p) d.percussionKey[p] = -1;
+    d.rhythm = on;
+    d.bd = on ? 0x20 : 0x00;
+    WriteRhythm(d);
+}
+
+void PercussionOn(MusicDriver& d, const FmPart& part, int channel, int key, int velocity) {
+    int p = channel - kFirstPercussionChannel;
+    const uint8_t* rec = Instrument(part, channel);
+    // A single-operator drum takes the modulator half of its record.
+    if (p == 0)
+        WriteVoiceInstrument(d, 6, rec, velocity);
+    else
+        WriteOperator(d, kPercussionOperator[p], rec, 0, ScaledLevel(rec[2], velocity));
+    WriteFrequency(d, kPercussionFrequency[p], Pitch(d, part, channel, key), false);
+    d.bd &= uint8_t(~kPercussionBit[p]);  // a fresh stroke even when it still sounds
+    WriteRhythm(d);
+    d.bd |= kPercussionBit[p];
+    WriteRhythm(d);
+    d.percussionKey[p] = key;
+    d.percussionOwner[p] = &part;
+}
+
+void NoteOff(MusicDriver& d, const FmPart& part, int channel, int key) {
+    if (d.rhythm && channel >= kFirstPercussionChannel) {
+        int p = channel - kFirstPercussionChannel;
+        if (d.percussionKey[p] != key || d.percussionOwner[p] != &part) return;
+        d.bd &= uint8_t(~kPercussionBit[p]);
+        WriteRhythm(d);
+        d.percussionKey[p] = -1;
+        return;
+    }
+    if (channel >= MelodicVoices(d)) return;
+    FmVoice& v = d.voices[channel];
+    if (v.key != key || v.owner != &part) return;
+    KeyOff(d, channel);
+    v.key = -1;
+}
+
+void NoteOn(MusicDriver& d, const FmPart& part, int channel, int key, int velocity) {
+    if (velocity == 0) return NoteOff(d, part, channel, key);
+    if (d.rhythm && channel >= kFirstPercussionChannel)
+        return PercussionOn(d, part, channel, key, velocity);
+    if (channel >= MelodicVoices(d)) return;  // no chip channel for it
+    FmVoice& v = d.voices[channel];
+    if (v.key >= 0) KeyOff(d, channel);  // one note per channel
+    WriteVoiceInstrument(d, channel, Instrument(part, channel), velocity);
+    v.key = key;
+    v.channel = channel;
+    v.velocity = velocity;
+    v.owner = &part;
+    WriteFrequency(d, channel, Pitch(d, part, channel, key), true);
+}
+
+void Retune(MusicDriver& d, const FmPart* onlyPart, int onlyChannel) {
+    for (int c = 0; c < 9; ++c) {
+        FmVoice& v = d.voices[c];
+        if (v.key < 0 || !v.owner) continue;
+        if (onlyPart && (v.owner != onlyPart || v.channel != onlyChannel)) continue;
+        WriteFrequency(d, c, Pitch(d, *v.owner, v.channel, v.key), true);
+    }
+}
+
+// Every note of a part off (all channels when channel is -1).
+void PartNotesOff(MusicDriver& d, const FmPart& part, int channel) {
+    for (int c = 0; c < 9; ++c) {
+        FmVoice& v = d.voices[c];
+        if (v.key >= 0 && v.owner == &part && (channel < 0 || v.channel == channel))
+            KeyOff(d, c), v.key = -1;
+    }
+    for (int p = 0; p < 5; ++p)
+        if (d.percussionKey[p] >= 0 && d.percussionOwner[p] == &part &&
+            (channel < 0 || channel == kFirstPercussionChannel + p)) {
+            d.bd &= uint8_t(~kPercussionBit[p]);
+            d.percussionKey[p] = -1;
+            WriteRhythm(d);
+        }
+}
+
+void Controller(MusicDriver& d, FmPart& part, int channel, int number, int value) {
+    switch (number) {
+        case 0x66: d.status = uint8_t(value); break;  // marker: the song sets the status byte
+        case 0x67: SetRhythm(d, value != 0); break;
+        case 0x68: d.transpose = value; Retune(d, nullptr, 0); break;   // up, 1/128 semitones
+        case 0x69: d.transpose = -value; Retune(d, nullptr, 0); break;  // down
+        case 0x7B: PartNotesOff(d, part, channel); break;               // all notes off
+        default: break;  // other controllers mean nothing to an FM voice
+    }
+}
+
+void ChannelMessage(MusicDriver& d, FmPart& part, int status, int a, int b) {
+    int channel = status & 0x0F;
+    switch (status & 0xF0) {
+        case 0x80: NoteOff(d, part, channel, a); break;
+        case 0x90: NoteOn(d, part, channel, a, b); break;
+        case 0xB0: Controller(d, part, channel, a, b); break;
+        case 0xC0:
+            if (part.count == 0 || a < part.count) part.program[channel] = a;
+            break;
+        case 0xE0:
+            part.bend[channel] = ((b << 7) | a) - 8192;
+            Retune(d, &part, channel);
+            break;
+        default: break;  // key and channel pressure: FM voices have no use for them
+    }
+}
+
+// --- The music block
+
+uint64_t SampleOfTick(const MusicPlayer& m, uint64_t tick) {
+    unsigned __int128 num = (unsigned __int128)(tick - m.baseTick) * (m.divisor ? m.divisor : 65536) *
+                            kChipRate;
+    return uint64_t((num + kTimerClock - 1) / kTimerClock);
+}
+
+void EndMusic(MusicDriver& d) {
+    d.player.playing = false;
+    d.player.paused = false;
+    d.status = 0;
+    PartNotesOff(d, d.music, -1);
+}
+
+bool ReadByte(MusicPlayer& m, uint8_t& b) {
+    if (m.pos >= m.length) return false;
+    b = m.music[m.pos++];
+    return true;
+}
+
+bool Skip(MusicPlayer& m, uint64_t n) {
+    if (n > m.length - m.pos) return false;
+    m.pos += size_t(n);
+    return true;
+}
+
+// A MIDI variable-length quantity; held below 2^32 whatever the bytes say.
+bool ReadQuantity(MusicPlayer& m, uint64_t& value) {
+    value = 0;
+    for (uint8_t b;;) {
+        if (!ReadByte(m, b)) return false;
+        value = std::min<uint64_t>((value << 7) | (b & 0x7F), 0xFFFFFFFFu);
+        if (!(b & 0x80)) return true;
+    }
+}
+
+bool ScheduleNext(MusicDriver& d) {
+    uint64_t delta;
+    if (!ReadQuantity(d.player, delta)) return false;
+    d.player.eventTick += delta;
+    d.player.eventSample = SampleOfTick(d.player, d.player.eventTick);
+    return true;
+}
+
+// One event of the music block; false when the music has ended.
+bool PlayEvent(MusicDriver& d) {
+    MusicPlayer& m = d.player;
+    uint8_t b;
+    if (!ReadByte(m, b)) return false;
+    int status = b, first = -1;
+    if (b < 0x80) {
+        if (!m.runningStatus) return true;  // a stray data byte: passed over
+        status = m.runningStatus;
+        first = b;
+    } else if (b < 0xF0) {
+        m.runningStatus = b;
+    } else {
+        uint64_t length;
+        switch (b) {
+            case 0xF0:
+            case 0xF7:  // sysex: a length and its bytes
+                return ReadQuantity(m, length) && Skip(m, length);
+            case 0xFF: {  // meta event; end of track carries no length in CMF
+                uint8_t type;
+                if (!ReadByte(m, type) || type == 0x2F) return false;
+                return ReadQuantity(m, length) && Skip(m, length);
+            }
+            case 0xF2: return Skip(m, 2);
+            case 0xF1:
+            case 0xF3: return Skip(m, 1);
+            default: return true;  // one-byte system messages
+        }
+    }
+    uint8_t x;
+    if (first < 0) {
+        if (!ReadByte(m, x)) return false;
+        first = x;
+    }
+    int second = 0;
+    int kind = status & 0xF0;
+    if (kind != 0xC0 && kind != 0xD0) {
+        if (!ReadByte(m, x)) return false;
+        second = x;
+    }
+    ChannelMessage(d, d.music, status, first & 0x7F, second & 0x7F);
+    return true;
+}
+
+// The player's share of one chip sample: the events due now.
+int16_t NextChipSample(void* context) {
+    MusicDriver& d = *static_cast<MusicDriver*>(context);
+    MusicPlayer& m = d.player;
+    if (m.playing && !m.paused) {
+        while (m.playing && m.samples >= m.eventSample)
+            if (!PlayEvent(d) || !m.playing || !ScheduleNext(d)) EndMusic(d);
+        ++m.samples;
+    }
+    return ChipSample(d.chip);
+}
+
+void ResetPart(FmPart& part) {
+    std::fill(std::begin(part.program), std::end(part.program), 0);
+    std::fill(std::begin(part.bend), std::end(part.bend), 0);
+}
+
+void CopyTable(FmPart& part, const uint8_t* records, int count) {
+    part.count = records ? std::clamp(count, 0, kPrograms) : 0;
+    if (part.count) std::memcpy(part.table, records, size_t(part.count) * 16);
+}
+
+}  // namespace
+
+void DriverInit(MusicDriver& d, int outRate) {
+    ChipReset(d.chip);
+    ResamplerInit(d.resampler, outRate);
+    d.player.length = d.player.pos = 0;
+    d.player.playing = d.player.paused = false;
+    d.player.divisor = kDefaultDivisor;
+    d.music = FmPart{};
+    d.preview = FmPart{};
+    for (FmVoice& v : d.voices) v = FmVoice{};
+    SetRhythm(d, false);
+    d.transpose = 0;
+    d.status = 0;
+    d.tone = ToneState{};
+}
+
+void DriverStop(MusicDriver& d) { EndMusic(d); }
+
+void DriverReset(MusicDriver& d) {
+    EndMusic(d);
+    if (d.rhythm) SetRhythm(d, false);
+    d.transpose = 0;
+    ResetPart(d.music);
+}
+
+void DriverSetClock(MusicDriver& d, uint32_t divisor) {
+    MusicPlayer& m = d.player;
+    if (m.playing) {  // carry on from the tick reached, at the new rate
+        uint64_t old = m.divisor ? m.divisor : 65536;
+        uint64_t reached = m.baseTick + uint64_t((unsigned __int128)m.samples * kTimerClock /
+                                                 ((unsigned __int128)old * kChipRate));
+        m.baseTick = std::min(reached, m.eventTick);
+        m.samples = 0;
+    }
+    m.divisor = divisor;
+    if (m.playing) m.eventSample = SampleOfTick(m, m.eventTick);
+}
+
+void DriverSetInstruments(MusicDriver& d, const uint8_t* records, int count) {
+    CopyTable(d.music, records, count);
+}
+
+void DriverPlay(MusicDriver& d, const uint8_t* music, size_t length) {
+    EndMusic(d);
+    MusicPlayer& m = d.player;
+    m.length = std::min(length, kMusicCapacity);
+    if (m.length) std::memcpy(m.music, music, m.length);
+    m.pos = 0;
+    m.runningStatus = 0;
+    m.samples = m.baseTick = m.eventTick = 0;
+    m.playing = true;
+    d.status = 1;
+    if (!ScheduleNext(d)) EndMusic(d);
+}
+
+void DriverPause(MusicDriver& d) {
+    if (!d.player.playing || d.player.paused) return;
+    d.player.paused = true;
+    for (int c = 0; c < 9; ++c)
+        if (d.voices[c].key >= 0 && d.voices[c].owner == &d.music) KeyOff(d, c);
+    for (int p = 0; p < 5; ++p)
+        if (d.percussionOwner[p] == &d.music) {
+            d.bd &= uint8_t(~kPercussionBit[p]);
+            d.percussionKey[p] = -1;
+        }
+    WriteRhythm(d);
+}
+
+void DriverResume(MusicDriver& d) {
+    if (!d.player.playing || !d.player.paused) return;
+    d.player.paused = false;
+    // The notes held at the pause sound again; drums wait for their next stroke.
+    for (int c = 0; c < 9; ++c)
+        if (d.voices[c].key >= 0 && d.voices[c].owner == &d.music)
+            ChipWrite(d.chip, 0xB0 + c, d.voices[c].b0 | 0x20);
+}
+
+void FmInit(MusicDriver& d) { FmReset(d); }
+
+void FmSetInstrumentTable(MusicDriver& d, const uint8_t* records, int count) {
+    CopyTable(d.preview, records, count);
+}
+
+void FmReset(MusicDriver& d) {
+    PartNotesOff(d, d.preview, -1);
+    if (!d.player.playing && d.rhythm) SetRhythm(d, false);
+    d.preview.count = 0;
+    ResetPart(d.preview);
+}
+
+void FmNoteOn(MusicDriver& d, int channel, int note, int velocity) {
+    ChannelMessage(d, d.preview, 0x90 | (channel & 0x0F), note & 0x7F, std::clamp(velocity, 0, 127));
+}
+
+void FmNoteOff(MusicDriver& d, int channel, int note) {
+    ChannelMessage(d, d.preview, 0x80 | (channel & 0x0F), note & 0x7F, 0);
+}
+
+void FmProgramChange(MusicDriver& d, int channel, int program) {
+    ChannelMessage(d, d.preview, 0xC0 | (channel & 0x0F), program & 0x7F, 0);
+}
+
+void DriverTone(MusicDriver& d, double hertz, double seconds) {
+    ToneState& t = d.tone;
+    int rate = d.resampler.outRate;
+    t = ToneState{};
+    if (!(hertz > 0) || !(seconds > 0) || hertz >= rate / 2.0) return;
+    t.step = 2 * M_PI * hertz / rate;
+    t.harmonics = std::max(1, int((0.45 * rate / hertz + 1) / 2));
+    t.total = t.remaining = std::max(1, int(std::lround(seconds * rate)));
+}
+
+void DriverRender(MusicDriver& d, int16_t* out, int frames) {
+    Resample(d.resampler, out, frames, NextChipSample, &d);
+    ToneState& t = d.tone;
+    // A square wave built from its odd harmonics below Nyquist, with 2 ms
+    // ramps so that it starts and stops without a click.
+    const double ramp = std::max(1.0, std::min(0.002 * d.resampler.outRate, t.total / 2.0));
+    for (int i = 0; i < frames && t.remaining > 0; ++i, --t.remaining) {
+        int done = t.total - t.remaining;
+        double gain = std::min({1.0, (done + 1) / ramp, t.remaining / ramp});
+        double s = 0;
+        for (int k = 0; k < t.harmonics; ++k) s += std::sin((2 * k + 1) * t.phase) / (2 * k + 1);
+        t.phase = std::fmod(t.phase + t.step, 2 * M_PI);
+        long mixed = out[i] + std::lround(gain * 6000 * 4 / M_PI * s);
+        out[i] = int16_t(std::clamp(mixed, -32768L, 32767L));
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,100 @@
+// Our stand-in for the resident music driver and the FM-music functions: it
+// plays a CMF music block on the FM chip with sample-accurate timing and
+// sounds single notes for the preview. Everything here belongs to the audio
+// thread: no allocation, no locks, no I/O.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/sound/opl_chip.h"
+
+namespace host {
+
+constexpr size_t kMusicCapacity = 65536;  // the CMF image is 64 KB
+constexpr int kPrograms = 128;            // program numbers are 7 bits
+constexpr uint32_t kTimerClock = 1193180; // the PC timer's input clock, Hz
+constexpr uint32_t kDefaultDivisor = 12429;  // 96 ticks per second
+
+// One source of notes on the chip: the music player or the FM-music functions.
+// Each keeps its own instrument table and channel settings.
+struct FmPart {
+    uint8_t table[kPrograms][16] = {};
+    int count = 0;        // records in the table; none: the built-in instrument
+    int program[16] = {};
+    int bend[16] = {};    // pitch wheel, -8192..8191
+};
+
+// One of the nine two-operator channels of the chip. CMF channel c plays on
+// chip channel c (melodic) or on the percussion of rhythm mode.
+struct FmVoice {
+    int key = -1;          // sounding note, -1 when none
+    int channel = 0;       // CMF channel that started it
+    int velocity = 0;
+    const FmPart* owner = nullptr;
+    uint8_t b0 = 0;        // last block/f-number high byte written, without key-on
+};
+
+struct MusicPlayer {
+    uint8_t music[kMusicCapacity];
+    size_t length = 0;
+    size_t pos = 0;
+    bool playing = false;
+    bool paused = false;
+    uint8_t runningStatus = 0;
+    uint32_t divisor = kDefaultDivisor;
+    uint64_t samples = 0;      // chip samples played since the start (or the last clock change)
+    uint64_t baseTick = 0;     // tick at samples == 0
+    uint64_t eventTick = 0;    // tick of the next event
+    uint64_t eventSample = 0;  // chip sample at which it is due
+};
+
+struct ToneState {
+    double phase = 0;
+    double step = 0;     // radians per output sample
+    int harmonics = 0;   // odd harmonics below the output's Nyquist
+    int remaining = 0;   // output samples left
+    int total = 0;
+};
+
+struct MusicDriver {
+    OplChip chip;
+    Resampler resampler;
+    MusicPlayer player;
+    FmPart music;     // programs and table of the playing song
+    FmPart preview;   // the FM-music functions
+    FmVoice voices[9];
+    int percussionKey[5] = {-1, -1, -1, -1, -1};
+    const FmPart* percussionOwner[5] = {};
+    bool rhythm = false;
+    uint8_t bd = 0;       // shadow of register BDh
+    int transpose = 0;    // 1/128 semitones, from the CMF controllers 68h and 69h
+    uint8_t status = 0;   // the status byte: non-zero while playing or paused
+    ToneState tone;
+};
+
+void DriverInit(MusicDriver& d, int outRate);
+
+// The music driver's functions.
+void DriverStop(MusicDriver& d);
+void DriverReset(MusicDriver& d);
+void DriverSetClock(MusicDriver& d, uint32_t divisor);
+void DriverSetInstruments(MusicDriver& d, const uint8_t* records, int count);
+void DriverPlay(MusicDriver& d, const uint8_t* music, size_t length);
+void DriverPause(MusicDriver& d);
+void DriverResume(MusicDriver& d);
+
+// The FM-music functions.
+void FmInit(MusicDriver& d);
+void FmSetInstrumentTable(MusicDriver& d, const uint8_t* records, int count);
+void FmReset(MusicDriver& d);
+void FmNoteOn(MusicDriver& d, int channel, int note, int velocity);
+void FmNoteOff(MusicDriver& d, int channel, int note);
+void FmProgramChange(MusicDriver& d, int channel, int program);
+
+void DriverTone(MusicDriver& d, double hertz, double seconds);
+
+// The card's output: frames samples (mono, 16 bits) at the output rate.
+void DriverRender(MusicDriver& d, int16_t* out, int frames);
+
+}  // namespace host
