@@ -406,3 +406,19 @@ TEST_F(Shell, Character127ClearsTheMeasureAtTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shell, EveryPassPollsTheMusicStatus) {
+    p.PlayVoiceActive = true;
+    h.card.status = 1;
+    h.Idle();
+    Run();
+    EXPECT_TRUE(p.PlayVoiceActive);
+    h.card.status = 0;
+    h.Idle();
+    Run();
+    EXPECT_FALSE(p.PlayVoiceActive);
+}
+
+}  // namespace

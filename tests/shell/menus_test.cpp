@@ -105,6 +105,7 @@ TEST_F(Shell, ExitWithAnUnsavedSongAnsweredNoGoesOn) {
 }
 
 TEST_F(Shell, ConvertAfterPlayVoiceBringsBackTheVelocities) {
+    h.card.status = 1;  // the voice still plays, so the status poll keeps the flag
     p.PlayVoiceActive = true;
     for (int v = 1; v <= kVoices; ++v) {
         p.SavedVelocities[v] = 10 * v;
