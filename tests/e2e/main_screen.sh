@@ -140,6 +140,13 @@ wait_for "STAVIT MUSIC UTILITY Ver.1.0"
 wait_count "█" $((before + 2))
 [ "$(screen)" = "$shown" ] || fail "the screen did not come back as it was"
 
+# --- Clearing measures: Ctrl+Delete at measure 1, Ctrl+Backspace (C-h) at
+# measure 2, which the cursor reaches by Tab
+keys C-DC
+wait_count "█" $((before + 1))
+keys Tab Tab Tab C-h
+wait_count "█" "$before"
+
 # --- Out through File > Exit, answering Y for the unsaved song
 keys f
 keys Enter
