@@ -1,9 +1,9 @@
 #include "cmf/cmf_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "cmf/title_text.h"
 #include "files/file_picker.h"
 #include "files/settings.h"
 #include "files/song_file.h"
@@ -11,19 +11,6 @@
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 #include "shell/errors.h"
-
-namespace {
-
-std::string UpperCase(std::string s) {
-    for (char& c : s) c = char(std::toupper((unsigned char)c));
-    return s;
-}
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-}  // namespace
 
 void SaveCmfFile(Program& p) {
     ScreenBuffer saved;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cmf/title_text.h"
 #include "program.h"
 #include "score/song_model.h"
 #include "screen/dialogs.h"
@@ -156,15 +157,6 @@ void WriteMusic(const Program& p, int voices, ImageWriter& w) {
         }
     }
     w.Event({0xFF, 0x2F});
-}
-
-std::string UpperCase(std::string s) {
-    for (char& c : s) c = char(std::toupper((unsigned char)c));
-    return s;
-}
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The title without its four-character extension (a title shorter than that
