@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kNaturalSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
 // Letters of the staff rows from row 3 down, repeating every seven rows.
 constexpr int kRowLetters[7] = {LetterF, LetterE, LetterD, LetterC, LetterB, LetterA, LetterG};
 const std::string kBlankSlot = "    ";
@@ -20,11 +19,6 @@ const std::string kBlankSlot = "    ";
 // +1 on rows 3-6, 0 on 7-13, -1 on 14-20 and -2 on 21-23.
 int RowLetter(int row) { return kRowLetters[(row - 3) % 7]; }
 int RowOctaveOffset(int row) { return 1 - row / 7; }
-
-bool BlankOrLine(const Program& p, int row, int column) {
-    int c = ReadCell(p, row, column, 0);
-    return c == ' ' || c == 196;
-}
 
 bool IsAccidental(int c) { return c == '#' || c == 'b' || c == '%'; }
 
@@ -155,7 +149,7 @@ Pitch PitchFromRow(const Program& p, int row, char accidental) {
     if (row >= 21) sharpRules() || flatRules();
     else flatRules() || sharpRules();
 
-    int semitone = kNaturalSemitone[letter] + shift;
+    int semitone = NaturalSemitone(letter) + shift;
     if (semitone < 0) {  // C flat: B of the octave below
         semitone += 12;
         --octave;

@@ -26,6 +26,11 @@ int NoteDuration(int index) {
 
 int NoteMidiKey(int octave, int index) { return 12 * (octave + 1) + (index - 1) % 12; }
 
+int NaturalSemitone(int letter) {
+    static const int kSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+    return kSemitones[letter];
+}
+
 SlotPosition ColumnSlot(int page, int column) {
     if (column >= 7 && column <= 29) return {3 * page - 2, column - 6};
     if (column >= 31 && column <= 54) return {3 * page - 1, column - 30};

@@ -14,6 +14,8 @@ int DurationClassOf(int noteLength);
 int NoteDuration(int index);
 // 12 x (octave + 1) + (index - 1) mod 12
 int NoteMidiKey(int octave, int index);
+// Semitone of a letter's natural note (Letter: C 0, D 2, ... B 11).
+int NaturalSemitone(int letter);
 
 struct SlotPosition {
     int measure = 0;  // 0: the column has no slot

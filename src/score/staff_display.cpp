@@ -12,9 +12,6 @@ constexpr int kUpperTop = 3, kLowerTop = 15;  // top line rows of the two staves
 constexpr int kBarColumns[] = {30, 55};
 constexpr int kMeasureFirstColumns[] = {7, 31, 56};
 
-// Natural semitone of each letter C D E F G A B.
-constexpr int kNaturalSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
-
 // Row of each letter C..B in each band (upper, middle, lower, bottom); 0: the
 // band has no such row.
 constexpr int kBandRows[4][7] = {
@@ -41,14 +38,9 @@ void PutChar(Program& p, int character, int row, int column, int colour) {
     PrintAt(p, std::string(1, char(character)), row, column, colour);
 }
 
-bool Writable(const Program& p, int row, int column) {
-    int c = ReadCell(p, row, column, 0);
-    return c == ' ' || c == 196;
-}
-
 int LetterOfSemitone(int semitone) {
     for (int l = 0; l < 7; ++l)
-        if (kNaturalSemitone[l] == semitone) return l;
+        if (NaturalSemitone(l) == semitone) return l;
     return -1;
 }
 
@@ -77,6 +69,11 @@ void PrintDownwards(Program& p, const std::string& text, int row, int column) {
 
 int ReadCell(const Program& p, int row, int column, int what) {
     return what == 0 ? CellChar(p, row, column) : CellAttr(p, row, column);
+}
+
+bool BlankOrLine(const Program& p, int row, int column) {
+    int c = ReadCell(p, row, column, 0);
+    return c == ' ' || c == 196;
 }
 
 int StaffBackground(int row, int column) {
@@ -121,7 +118,7 @@ void DrawNote(Program& p, const NoteDrawing& n) {
     // Cells already holding something (an earlier voice) stop the glyph.
     for (int k = 0; k < 3 && glyph[k] != 0; ++k) {
         int row = n.row + k * towardsStem;
-        if (!Writable(p, row, n.column)) break;
+        if (!BlankOrLine(p, row, n.column)) break;
         PutChar(p, glyph[k], row, n.column, p.VoiceColour);
     }
     bool dotted = n.durationClass == 2 || n.durationClass == 4 || n.durationClass == 6;

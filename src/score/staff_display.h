@@ -20,6 +20,8 @@ int RowFromPitch(const Program& p, int band, int semitone, char modifier);
 void DrawStoredNote(Program& p, const std::string& code, int column);
 
 // Staff cells shared with note entry.
+// The cell holds a space or character 196: free for a glyph.
+bool BlankOrLine(const Program& p, int row, int column);
 // The staff background of a cell: line, border and bar-line characters, 196 on
 // a line row, a space elsewhere.
 int StaffBackground(int row, int column);
