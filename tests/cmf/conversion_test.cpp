@@ -319,6 +319,28 @@ TEST_F(Conversion, PlayVoicePutsTheVelocitiesBack) {
     auto events = ReadMusic(p.CmfImage, 88);
     EXPECT_EQ(ChannelNotes(events, 0)[0].velocity, 0);
     EXPECT_EQ(ChannelNotes(events, 1)[0].velocity, 70);
+    // The image plays from its music block.
+    ASSERT_FALSE(h.card.calls.empty());
+    EXPECT_EQ(h.card.calls.back(), "PlayMusic 88");
+}
+
+TEST_F(Conversion, RefusedPlayVoicePlaysNothing) {
+    SetMeasure(1, 1, {" 449"});
+    p.PlayVoiceActive = true;
+    p.SavedVelocities[1] = 90;
+    p.VoiceVelocity[1] = 0;
+    h.Key("x");
+    ConvertSong(p);
+    EXPECT_EQ(p.VoiceVelocity[1], 90);
+    EXPECT_EQ(std::count(h.card.calls.begin(), h.card.calls.end(), "PlayMusic 88"), 0);
+}
+
+TEST_F(Conversion, PlayingMusicIsStoppedBeforeTheImageIsRewritten) {
+    SetMeasure(1, 1, kFourQuarters);
+    h.card.status = 1;
+    ConvertSong(p);
+    ASSERT_FALSE(h.card.calls.empty());
+    EXPECT_EQ(h.card.calls.front(), "StopMusic");
 }
 
 // Every voice and measure full of sixteenth notes of rising pitch.
