@@ -193,8 +193,9 @@ int MeasureSixteenths(const std::string& text) {
 // outside the model's ranges.
 bool ReadSong(SongReader& r, SongData& d) {
     const Value voices = NumericValue(NextLine(r));
+    if (voices.empty) return false;
     const Value measures = NumericValue(NextLine(r));
-    if (voices.empty || measures.empty) return false;
+    if (measures.empty) return false;
     d.VoicesUsed = voices.number;
     d.MeasureCount = measures.number;
     if (!InRange(d.VoicesUsed, 1, kVoices) || !InRange(d.MeasureCount, 0, kMeasures)) return false;

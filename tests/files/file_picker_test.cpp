@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <random>
+
+#include "files/file_picker.h"
+#include "files_fixture.h"
+#include "screen/keyboard_mouse.h"
+
+namespace {
+
+std::string NumberedName(int k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.SVT", k);
+    return name;
+}
+
+void MakeFiles(int count) {
+    for (int k = 1; k <= count; ++k) WriteText(NumberedName(k), "x");
+}
+
+struct PickCase {
+    const char* name;
+    int files;
+    std::vector<std::string> keys;  // after S (sort), before Enter
+    const char* chosen;             // name returned by Enter
+    int row, column;                // where the highlight stands then
+    const char* heading;
+};
+
+class Paging : public FilesTest, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(Paging, KeysMoveTheHighlight) {
+    const PickCase& c = GetParam();
+    MakeFiles(c.files);
+    h.Type("S");
+    for (const std::string& k : c.keys) h.Key(k);
+    h.Key(keys::Enter);
+    std::string result = "unchanged";
+    FilePicker(p, "*.SVT", result);
+    EXPECT_EQ(result, c.chosen);
+    EXPECT_EQ(ScreenText(p, 1, 25, int(std::string(c.heading).size())), c.heading);
+    for (int col = c.column; col < c.column + 13; ++col) EXPECT_EQ(CellAttr(p, c.row, col), 112) << col;
+    EXPECT_EQ(CellAttr(p, c.row, c.column + 13), 111);
+    // Only one highlight is on screen.
+    int highlighted = 0;
+    for (int r = 3; r <= 22; ++r)
+        for (int col = 5; col <= 79; ++col) highlighted += CellAttr(p, r, col) == 112;
+    EXPECT_EQ(highlighted, 13);
+}
+
+using K = std::vector<std::string>;
+const std::string Right = keys::Right, Left = keys::Left, Up = keys::Up, Down = keys::Down;
+
+INSTANTIATE_TEST_SUITE_P(
+    Picker, Paging,
+    ::testing::Values(
+        PickCase{"none_shows_one_blank_entry", 0, K{}, "", 3, 5, "Directory of *.SVT   1 Files"},
+        PickCase{"one", 1, K{Down, Up, Right}, "F001.SVT", 3, 5, "Directory of *.SVT   1 Files"},
+        PickCase{"end_on_a_short_page", 96, K{Right, Right, Right, K::value_type(keys::End)},
+                 "F096.SVT", 18, 65, "Directory of *.SVT   96 Files"},
+        PickCase{"ninety_six_right_needs_the_entry", 96,
+                 [] {
+                     K k{Right, Right};
+                     for (int i = 0; i < 39; ++i) k.push_back(Down);  // 41 -> 80
+                     k.push_back(Right);
+                     return k;
+                 }(),
+                 "F080.SVT", 22, 50, "Directory of *.SVT   96 Files"},
+        PickCase{"left_from_first_column_stays", 96, K{Left, Down}, "F002.SVT", 4, 5, "Directory of *.SVT   96 Files"},
+        PickCase{"up_from_row_3_goes_to_previous_column", 96, K{keys::End, keys::Home, Right, Up}, "F020.SVT", 22, 5,
+                 "Directory of *.SVT   96 Files"},
+        PickCase{"hundred_has_one_page", 100, K{keys::PgDn, keys::End}, "F100.SVT", 22, 65,
+                 "Directory of *.SVT   100 Files"},
+        PickCase{"hundred_and_one_second_page", 101, K{keys::PgDn, Down, Right}, "F101.SVT", 3, 5,
+                 "Directory of *.SVT   101 Files"},
+        PickCase{"page_up_goes_to_first_entry", 101, K{Right, keys::PgDn, keys::PgUp, keys::PgUp}, "F001.SVT", 3, 5,
+                 "Directory of *.SVT   101 Files"},
+        PickCase{"ctrl_end_250", 250, K{keys::CtrlEnd}, "F250.SVT", 12, 35, "Directory of *.SVT   250 Files"},
+        PickCase{"end_on_page_one_250", 250, K{keys::End}, "F100.SVT", 22, 65, "Directory of *.SVT   250 Files"},
+        PickCase{"ctrl_home_250", 250, K{keys::CtrlEnd, keys::CtrlHome}, "F001.SVT", 3, 5,
+                 "Directory of *.SVT   250 Files"},
+        PickCase{"page_down_stops_at_last_page", 250, K{keys::PgDn, keys::PgDn, keys::PgDn, keys::End}, "F250.SVT", 12,
+                 35, "Directory of *.SVT   250 Files"},
+        PickCase{"end_230", 230, K{keys::CtrlEnd, keys::Home, keys::End}, "F230.SVT", 12, 20,
+                 "Directory of *.SVT   230 Files"},
+        PickCase{"end_220", 220, K{keys::CtrlEnd, keys::End}, "F220.SVT", 22, 5, "Directory of *.SVT   220 Files"},
+        PickCase{"other_keys_do_nothing", 3, K{"x", keys::Del, keys::Tab, Down}, "F002.SVT", 4, 5,
+                 "Directory of *.SVT   3 Files"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FilesTest, SixHundredFilesListTheFirstFiveHundred) {
+    MakeFiles(600);
+    h.Type("S");
+    h.Key(keys::CtrlEnd);
+    h.Key(keys::Enter);
+    std::string result;
+    FilePicker(p, "*.SVT", result);
+    EXPECT_EQ(ScreenText(p, 1, 25, 30), "Directory of *.SVT   500 Files");
+    EXPECT_EQ(ScreenText(p, 22, 65, 8), result);  // entry 500 at the end of page 5
+    EXPECT_TRUE(fs::exists(result));
+    // The first page is in ascending order and holds 100 different files.
+    std::vector<std::string> shown;
+    h.Type("S");
+    h.Key(keys::Esc);
+    FilePicker(p, "*.SVT", result);
+    for (int column = 5; column <= 65; column += 15)
+        for (int row = 3; row <= 22; ++row) shown.push_back(ScreenText(p, row, column, 15));
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), 100u);
+}
+
+TEST_F(FilesTest, PickerWindowFrameAndFooter) {
+    MakeFiles(2);
+    h.Key(keys::Esc);
+    std::string result = "kept";
+    FilePicker(p, "*.SVT", result);
+    EXPECT_EQ(result, "kept");  // Esc leaves the result as it was
+    EXPECT_EQ(CellChar(p, 1, 1), 0xC9);
+    EXPECT_EQ(CellChar(p, 25, 80), 0xBC);
+    EXPECT_EQ(CellAttr(p, 1, 1), 110);
+    EXPECT_EQ(CellAttr(p, 10, 40), 110);
+    EXPECT_EQ(CellAttr(p, 1, 25), 111);
+    EXPECT_EQ(ScreenText(p, 25, 2, 78),
+              "[CRSR \x18\x19\x1a\x1b] [PAGE \x18\x19] [HOME/END] [CTRL HOME/END] [ENTER/Select] [<S>ort] [ESC]");
+    EXPECT_EQ(CellAttr(p, 25, 2), 111);
+}
+
+TEST_F(FilesTest, MasksMatchWithoutCaseAndOnlyFiles) {
+    for (const char* name : {"song.svt", "Other.SvT", "TUNE.SVT", "x.cmf", "svt", ".hidden.svt"}) WriteText(name, "x");
+    fs::create_directory("folder.svt");
+    fs::create_symlink("TUNE.SVT", "link.svt");
+    fs::create_symlink("folder.svt", "dirlink.svt");
+    EXPECT_EQ(FileCount(p, "*.SVT"), 5);  // song, Other, TUNE, .hidden, link
+    EXPECT_FALSE(DosErrorPending(p));
+    EXPECT_EQ(FileCount(p, "T?NE.*"), 1);
+    EXPECT_EQ(FileCount(p, "*.MID"), 0);
+    EXPECT_FALSE(DosErrorPending(p));
+}
+
+TEST_F(FilesTest, LocationsTakeEitherSeparator) {
+    fs::create_directories("songs/old");
+    WriteText("songs/old/A.SVT", "x");
+    WriteText("songs/old/B.SVT", "x");
+    EXPECT_EQ(FileCount(p, "songs\\old\\*.SVT"), 2);
+    EXPECT_EQ(FileCount(p, "songs/old/*.SVT"), 2);
+    EXPECT_EQ(FileCount(p, (fs::current_path() / "songs/old/*.SVT").string()), 2);
+    h.Type("S\r");
+    std::string result;
+    FilePicker(p, "songs\\old\\*.SVT", result);
+    EXPECT_EQ(result, "A.SVT");  // the bare name
+    EXPECT_EQ(ScreenText(p, 1, 25, 38), "Directory of songs\\old\\*.SVT   2 Files");
+}
+
+TEST_F(FilesTest, LongNamesAreShownCutAndChosenWhole) {
+    WriteText("a_very_long_song_name.svt", "x");
+    WriteText("short.svt", "x");
+    h.Type("S");
+    h.Key(keys::Enter);
+    std::string result;
+    FilePicker(p, "*.SVT", result);
+    EXPECT_EQ(result, "a_very_long_song_name.svt");
+    EXPECT_EQ(ScreenText(p, 3, 5, 16), "a_very_long_so~ ");
+    EXPECT_EQ(ScreenText(p, 4, 5, 15), "short.svt      ");
+}
+
+TEST_F(FilesTest, MissingDirectoryShowsTheBoxAndReturns) {
+    std::string result = "kept";
+    h.Key(keys::Enter);  // the key that closes the box
+    FilePicker(p, "nowhere/*.SVT", result);
+    EXPECT_EQ(result, "kept");
+    EXPECT_TRUE(h.Shown("Invalid Path Error!", 14, 30));
+    EXPECT_TRUE(h.ScriptEmpty());
+}
+
+TEST(SortNames, QuicksortOrder) {
+    auto padded = [](std::vector<std::string> names) {
+        std::vector<std::string> list{"*.SVT"};
+        for (auto& n : names) list.push_back(n + std::string(15 - n.size(), ' '));
+        return list;
+    };
+    struct Case {
+        std::vector<std::string> names;
+        int direction;
+        std::vector<std::string> sorted;
+    } cases[] = {
+        {{"BA.SVT", "B.SVT"}, 0, {"B.SVT", "BA.SVT"}},
+        {{"B.SVT", "BA.SVT"}, 1, {"BA.SVT", "B.SVT"}},
+        {{"\xe9.SVT", "Z.SVT", "a.svt", "1.SVT"}, 0, {"1.SVT", "Z.SVT", "a.svt", "\xe9.SVT"}},
+        {{"C", "C", "A", "C", "B"}, 0, {"A", "B", "C", "C", "C"}},
+        {{"A"}, 0, {"A"}},
+    };
+    for (const Case& c : cases) {
+        auto list = padded(c.names);
+        SortNames(list, int(c.names.size()), c.direction);
+        EXPECT_EQ(list, padded(c.sorted));
+    }
+    // Many names in many orders: the same result as a reference sort, and
+    // sorting again changes nothing.
+    std::mt19937 random(5);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 1 + round * 25; ++i) names.push_back(NumberedName(int(random() % 300)));
+        auto list = padded(names);
+        std::sort(names.begin(), names.end());
+        SortNames(list, int(names.size()), 0);
+        EXPECT_EQ(list, padded(names));
+        SortNames(list, int(names.size()), 0);
+        EXPECT_EQ(list, padded(names));
+    }
+}
+
+// --- The services' error numbers --------------------------------------------
+
+struct ServiceCase {
+    const char* name;
+    std::function<void(Program&)> call;
+    int number;
+};
+
+class Services : public FilesTest, public ::testing::WithParamInterface<ServiceCase> {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        WriteText("TEN.BIN", "0123456789");
+        WriteText("plainfile", "x");
+        WriteText("LOCKED.BIN", "old");
+        fs::permissions("LOCKED.BIN", fs::perms::owner_read | fs::perms::group_read);
+        fs::create_directory("adir");
+    }
+};
+
+TEST_P(Services, RecordTheErrorNumber) {
+    p.DosError = 99;  // every service starts afresh
+    GetParam().call(p);
+    EXPECT_EQ(DosErrorNumber(p), GetParam().number);
+    EXPECT_EQ(DosErrorPending(p), GetParam().number != 0);
+    EXPECT_EQ(ReadText("LOCKED.BIN"), "old");
+}
+
+uint8_t g_memory[64];
+const uint8_t kBytes[4] = {1, 2, 3, 4};
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, Services,
+    ::testing::Values(
+        ServiceCase{"count_none", [](Program& p) { EXPECT_EQ(FileCount(p, "*.XYZ"), 0); }, 0},
+        ServiceCase{"count_missing_directory", [](Program& p) { FileCount(p, "nodir/*.SVT"); }, 76},
+        ServiceCase{"count_through_a_file", [](Program& p) { FileCount(p, "plainfile/*.SVT"); }, 76},
+        ServiceCase{"count_empty_mask", [](Program& p) { FileCount(p, ""); }, 64},
+        ServiceCase{"directory_finds_none", [](Program& p) {
+                        std::vector<std::string> list{"*.XYZ", std::string(15, ' ')};
+                        ReadDirectory(p, list);
+                        EXPECT_EQ(list[1], std::string(15, ' '));
+                    }, 53},
+        ServiceCase{"directory_short_entry", [](Program& p) {
+                        std::vector<std::string> list{"*.BIN", "short"};
+                        ReadDirectory(p, list);
+                    }, 83},
+        ServiceCase{"exists", [](Program& p) { EXPECT_TRUE(FileExists(p, "TEN.BIN")); }, 0},
+        ServiceCase{"exists_by_mask", [](Program& p) { EXPECT_TRUE(FileExists(p, "ten.*")); }, 0},
+        ServiceCase{"exists_not", [](Program& p) { EXPECT_FALSE(FileExists(p, "NONE.BIN")); }, 0},
+        ServiceCase{"exists_not_a_directory", [](Program& p) { EXPECT_FALSE(FileExists(p, "adir")); }, 0},
+        ServiceCase{"exists_missing_directory", [](Program& p) { EXPECT_FALSE(FileExists(p, "nodir/A.BIN")); }, 76},
+        ServiceCase{"size", [](Program& p) { EXPECT_EQ(FileSize(p, "TEN.BIN"), 10); }, 0},
+        ServiceCase{"size_missing", [](Program& p) { EXPECT_EQ(FileSize(p, "NONE.BIN"), -1); }, 53},
+        ServiceCase{"name_too_long", [](Program& p) { EXPECT_EQ(FileSize(p, std::string(65, 'A')), -1); }, 64},
+        ServiceCase{"read_whole", [](Program& p) {
+                        ReadFileBlock(p, "TEN.BIN", g_memory, 2, 5);
+                        EXPECT_EQ(std::string((char*)g_memory, 10), "0123456789");
+                    }, 0},
+        ServiceCase{"read_past_end", [](Program& p) {
+                        ReadFileBlock(p, "TEN.BIN", g_memory, 2, 6);
+                        EXPECT_EQ(std::string((char*)g_memory, 10), "0123456789");
+                    }, 62},
+        ServiceCase{"read_missing", [](Program& p) { ReadFileBlock(p, "NONE.BIN", g_memory, 2, 1); }, 53},
+        ServiceCase{"read_nothing", [](Program& p) { ReadFileBlock(p, "TEN.BIN", g_memory, 2, 0); }, 83},
+        ServiceCase{"read_a_directory", [](Program& p) { ReadFileBlock(p, "adir", g_memory, 2, 1); }, 75},
+        ServiceCase{"write", [](Program& p) {
+                        WriteFileBlock(p, "NEW.BIN", kBytes, 2, 2);
+                        EXPECT_EQ(ReadText("NEW.BIN"), std::string("\1\2\3\4", 4));
+                    }, 0},
+        ServiceCase{"write_over", [](Program& p) {
+                        WriteFileBlock(p, "TEN.BIN", kBytes, 2, 1);
+                        EXPECT_EQ(ReadText("TEN.BIN"), std::string("\1\2", 2));
+                    }, 0},
+        ServiceCase{"write_missing_directory", [](Program& p) { WriteFileBlock(p, "nodir/NEW.BIN", kBytes, 2, 2); }, 76},
+        ServiceCase{"write_through_a_file", [](Program& p) { WriteFileBlock(p, "plainfile/NEW.BIN", kBytes, 2, 2); }, 76},
+        ServiceCase{"write_read_only_file", [](Program& p) { WriteFileBlock(p, "LOCKED.BIN", kBytes, 2, 2); }, 87},
+        ServiceCase{"write_over_a_directory", [](Program& p) { WriteFileBlock(p, "adir", kBytes, 2, 2); }, 67},
+        ServiceCase{"write_full_device", [](Program& p) { WriteFileBlock(p, "/dev/full", kBytes, 2, 2); }, 61},
+        ServiceCase{"write_nothing", [](Program& p) { WriteFileBlock(p, "NEW.BIN", kBytes, 2, 0); }, 83}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FilesTest, WritingLeavesNoTemporaryFileBehind) {
+    WriteFileBlock(p, "A.BIN", kBytes, 2, 2);
+    WriteFileBlock(p, "A.BIN", kBytes, 2, 1);
+    WriteFileBlock(p, "nodir/A.BIN", kBytes, 2, 1);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"A.BIN"});
+}
+
+TEST_F(FilesTest, ReplacingKeepsTheFilePermissions) {
+    WriteText("A.BIN", "old");
+    fs::permissions("A.BIN", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    WriteFileBlock(p, "A.BIN", kBytes, 2, 2);
+    EXPECT_EQ(fs::status("A.BIN").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+}
+
+TEST_F(FilesTest, ReadOnlyDirectoryRefusesWritesAndKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root; other tests use conditions that do";
+    fs::create_directory("ro");
+    WriteText("ro/A.BIN", "old");
+    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+    WriteFileBlock(p, "ro/A.BIN", kBytes, 2, 2);
+    EXPECT_EQ(DosErrorNumber(p), 75);
+    WriteFileBlock(p, "ro/B.BIN", kBytes, 2, 2);
+    EXPECT_EQ(DosErrorNumber(p), 67);
+    fs::permissions("ro", fs::perms::owner_all);
+    EXPECT_EQ(ReadText("ro/A.BIN"), "old");
+}
+
+TEST_F(FilesTest, FullDiskKeepsTheOldFile) {
+    SmallDisk disk("disk", "size=64k");
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small disk here";
+    WriteText("disk/A.BIN", "old contents");
+    WriteText("disk/filler", std::string(80 * 1024, 'f'));  // cut short by the full disk
+    std::vector<uint8_t> big(32 * 1024, 7);
+    WriteFileBlock(p, "disk/A.BIN", big.data(), 2, int(big.size() / 2));
+    EXPECT_EQ(DosErrorNumber(p), 61);
+    EXPECT_EQ(ReadText("disk/A.BIN"), "old contents");
+    EXPECT_EQ(Listing("disk"), (std::vector<std::string>{"A.BIN", "filler"}));
+}
+
+TEST_F(FilesTest, ReadOnlyDiskIsWriteProtected) {
+    SmallDisk disk("rodisk", "size=64k,ro");
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small disk here";
+    WriteFileBlock(p, "rodisk/A.BIN", kBytes, 2, 2);
+    EXPECT_EQ(DosErrorNumber(p), 70);
+    EXPECT_TRUE(Listing("rodisk").empty());
+}
+
+}  // namespace

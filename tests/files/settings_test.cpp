@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "files/settings.h"
+#include "files/song_file.h"
+#include "files_fixture.h"
+#include "screen/keyboard_mouse.h"
+
+namespace {
+
+struct SettingsCase {
+    const char* name;
+    const char* file;  // nullptr: no settings file
+    const char* song;
+    const char* cmf;
+    const char* sbi;
+};
+
+class StartupReading : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(StartupReading, ThreeLocationsOrTheMarkers) {
+    TempDir dir;
+    const SettingsCase& c = GetParam();
+    if (c.file) WriteText("stavit.set", c.file);
+    host::ScriptHost h;
+    Program p{h};
+    p.SongPath = "stale";
+    Startup(p);  // never stops, whatever the file holds
+    EXPECT_EQ(p.SongPath, c.song);
+    EXPECT_EQ(p.CmfPath, c.cmf);
+    EXPECT_EQ(p.SbiPath, c.sbi);
+    if (c.file) {
+        EXPECT_EQ(ReadText("stavit.set"), c.file);  // reading never rewrites it
+    } else {
+        EXPECT_FALSE(fs::exists("stavit.set"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StartupReading,
+    ::testing::Values(
+        SettingsCase{"no_file", nullptr, "*.SVT", "*.CMF", "*.SBI"},
+        SettingsCase{"as_written", "C:\\SONGS\\\r\n*.CMF\r\n/home/me/sbi/\r\n", "C:\\SONGS\\", "*.CMF", "/home/me/sbi/"},
+        SettingsCase{"blanks_and_commas", "   songs\\,old\r\n *.CMF\r\nA:\\\r\n", "songs\\", "*.CMF", "A:\\"},
+        SettingsCase{"lf_and_no_last_newline", "a/\n b/\nc/", "a/", "b/", "c/"},
+        SettingsCase{"separator_added_in_the_typed_style", "/music/songs\r\nC:\\CMF\r\nsbi\r\n", "/music/songs/",
+                     "C:\\CMF\\", "sbi\\"},
+        SettingsCase{"empty_line_is_the_marker", "\r\n*.cmf\r\nx/\r\n", "*.SVT", "*.cmf", "x/"},
+        SettingsCase{"two_lines", "a/\r\nb/\r\n", "*.SVT", "*.CMF", "*.SBI"},
+        SettingsCase{"empty_file", "", "*.SVT", "*.CMF", "*.SBI"},
+        SettingsCase{"binary", "\x01\x02\xff\r\n\x1b[2J\r\nx\r\n", "*.SVT", "*.CMF", "*.SBI"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Locations, NamesAndMasks) {
+    EXPECT_EQ(LocatedName("*.SVT", "*.SVT", "A.SVT"), "A.SVT");
+    EXPECT_EQ(LocatedName("*.svt", "*.SVT", "A.SVT"), "A.SVT");
+    EXPECT_EQ(LocatedName("C:\\SONGS\\", "*.SVT", "A.SVT"), "C:\\SONGS\\A.SVT");
+    EXPECT_EQ(LocatedMask("*.CMF", "*.CMF"), "*.CMF");
+    EXPECT_EQ(LocatedMask("C:\\SONGS\\", "*.SVT"), "C:\\SONGS\\*.SVT");
+    EXPECT_EQ(LocatedMask("/music/", "*.SBI"), "/music/*.SBI");
+}
+
+TEST_F(FilesTest, SetPathsStoresWhatWasTypedAndWritesTheFile) {
+    h.Key(keys::CtrlY);
+    h.Type("C:\\SONGS\r");
+    h.Key(keys::CtrlY);
+    h.Key(keys::Enter);  // empty: asked again
+    h.Key(keys::CtrlY);
+    h.Type("*.cmf\r");
+    h.Key(keys::CtrlY);
+    h.Type("  /opt/sbi  \r");
+    SetPaths(p);
+    EXPECT_TRUE(h.Shown("Input Drive/Path for SBI Files ", 13, 4));
+    EXPECT_TRUE(h.Shown("Set Paths", 11, 36));
+    EXPECT_EQ(p.SongPath, "C:\\SONGS\\");
+    EXPECT_EQ(p.CmfPath, "*.cmf");
+    EXPECT_EQ(p.SbiPath, "/opt/sbi/");
+    EXPECT_EQ(ReadText("stavit.set"), "C:\\SONGS\\\r\n*.cmf\r\n/opt/sbi/\r\n");
+    EXPECT_EQ(LocatedMask(p.SongPath, "*.SVT"), "C:\\SONGS\\*.SVT");
+    EXPECT_EQ(LocatedMask(p.CmfPath, "*.CMF"), "*.CMF");
+}
+
+TEST_F(FilesTest, SetPathsEscAtFirstPromptRewritesTheFileUnchanged) {
+    WriteText("stavit.set", "a\\\r\nb\\\r\nc\\");  // no newline after the last line
+    ReadSettings(p);
+    h.Key(keys::Esc);
+    SetPaths(p);
+    EXPECT_EQ(ReadText("stavit.set"), "a\\\r\nb\\\r\nc\\\r\n");
+}
+
+TEST_F(FilesTest, SongsGoWhereTheLocationSays) {
+    fs::create_directory("songs");
+    h.Key(keys::CtrlY);
+    h.Type("songs\r");
+    h.Key(keys::Esc);
+    SetPaths(p);
+    ASSERT_EQ(p.SongPath, "songs\\");
+    h.Key(keys::CtrlY);
+    h.Type("tune\r");
+    SaveSongFile(p);
+    EXPECT_TRUE(fs::exists("songs/TUNE.SVT"));
+    h.Key(keys::Enter);
+    LoadSongFile(p);
+    EXPECT_TRUE(h.Shown("Directory of songs\\*.SVT   1 Files", 1, 25));
+    EXPECT_EQ(p.SongTitle, "TUNE.SVT");
+}
+
+TEST_F(FilesTest, SettingsThatCannotBeWrittenGoToTheTrapAndKeepTheOldFile) {
+    WriteText("stavit.set", "a\\\r\nb\\\r\nc\\\r\n");
+    fs::permissions("stavit.set", fs::perms::owner_read);
+    ReadSettings(p);
+    h.Key(keys::CtrlY);
+    h.Type("new\r");
+    h.Key(keys::Esc);
+    try {
+        SetPaths(p);
+        FAIL() << "no run-time error";
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number, 87);
+    }
+    EXPECT_EQ(ReadText("stavit.set"), "a\\\r\nb\\\r\nc\\\r\n");
+
+    fs::remove("stavit.set");
+    fs::create_symlink("/dev/full", "stavit.set");
+    h.Key(keys::Esc);
+    try {
+        SetPaths(p);
+        FAIL() << "no run-time error";
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number, 61);
+    }
+    EXPECT_TRUE(fs::is_symlink("stavit.set"));
+}
+
+}  // namespace

@@ -1,0 +1,505 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "files/song_file.h"
+#include "files_fixture.h"
+#include "screen/keyboard_mouse.h"
+#include "score/song_model.h"
+#include "score/staff_display.h"
+
+namespace {
+
+std::string Measure(const std::string& codes) {
+    std::string text = codes;
+    text.resize(kMeasureTextLength, ' ');
+    return text;
+}
+
+std::string Crlf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// The save dialog: clear the offered title, type a new one, Enter.
+void TypeTitle(WatchingHost& h, const std::string& title) {
+    h.Key(keys::CtrlY);
+    h.Type(title);
+    h.Key(keys::Enter);
+}
+
+void Save(Program& p, WatchingHost& h, const std::string& title) {
+    TypeTitle(h, title);
+    SaveSongFile(p);
+}
+
+// Loads the first file of the sorted picker list into a program.
+void LoadFirst(Program& p, WatchingHost& h) {
+    h.Type("S");
+    h.Key(keys::Enter);
+    LoadSongFile(p);
+}
+
+// Everything the song file holds must be what the model allows.
+void ExpectModelInRange(const Program& p) {
+    EXPECT_GE(p.VoicesUsed, 1);
+    EXPECT_LE(p.VoicesUsed, 9);
+    EXPECT_GE(p.MeasureCount, 0);
+    EXPECT_LE(p.MeasureCount, 60);
+    EXPECT_GE(p.LastPage, 1);
+    EXPECT_LE(p.LastPage, 20);
+    EXPECT_GE(p.CurrentOctave, 1);
+    EXPECT_LE(p.CurrentOctave, 7);
+    EXPECT_GE(p.SignatureIndex, 1);
+    EXPECT_LE(p.SignatureIndex, 4);
+    EXPECT_GE(p.SequenceCount, 0);
+    EXPECT_LE(p.SequenceCount, 12);
+    for (int v = 1; v <= 9; ++v) {
+        EXPECT_GE(p.VoiceInstrument[v], 1);
+        EXPECT_LE(p.VoiceInstrument[v], 16);
+        for (int m = 1; m <= 60; ++m) {
+            const std::string& t = p.MeasureNotes[v][m];
+            EXPECT_TRUE(t.empty() || t.size() == 92u) << v << "/" << m;
+            EXPECT_GE(p.MeasureFill[v][m], 0);
+            EXPECT_LE(p.MeasureFill[v][m], 23 * 16);
+        }
+    }
+}
+
+TEST_F(FilesTest, TwoVoicesThreeMeasuresWriteTheFortyFiveLineLayout) {
+    p.VoicesUsed = 2;
+    p.MeasureCount = 3;
+    p.MeasureNotes[1][1] = Measure(" 449 449 449 449");
+    p.MeasureFill[1][1] = 16;
+    p.MeasureNotes[2][3] = Measure("R408");
+    p.MeasureFill[2][3] = 16;
+    p.VoiceVelocity[2] = -5;  // negative values have their own padded form
+    Save(p, h, "song");
+
+    std::vector<std::string> lines = {"2", "3", "1", "4", "1", "120", "120", "0", "100", "-5"};
+    for (int v = 1; v <= 9; ++v) lines.push_back(" 1 ");
+    for (int k = 0; k < 14; ++k) lines.push_back("0");
+    for (const char* fill : {" 16 ", " 0 ", " 0 ", " 0 ", " 0 ", " 16 "}) lines.push_back(fill);
+    lines.push_back(Measure(" 449 449 449 449"));
+    for (int k = 0; k < 4; ++k) lines.push_back(std::string(92, ' '));
+    lines.push_back(Measure("R408"));
+    ASSERT_EQ(lines.size(), 45u);
+    EXPECT_EQ(ReadText("SONG.SVT"), Crlf(lines));
+    EXPECT_EQ(p.SongTitle, "SONG.SVT");
+    EXPECT_TRUE(p.SongSaved);
+    // A measure never written is blanks in the model too after the save.
+    EXPECT_EQ(p.MeasureNotes[1][2], std::string(92, ' '));
+}
+
+TEST_F(FilesTest, ASongWithEverythingComesBackEqual) {
+    p.VoicesUsed = 3;
+    p.MeasureCount = 4;
+    p.LastPage = 27;  // saved as 20, in the model too
+    p.CurrentOctave = 5;
+    SetSignature(p, 2);
+    p.Tempo = 97;
+    p.DurationScale = 143;
+    p.SequenceCount = 2;
+    p.SequenceFrom[1] = 1, p.SequenceTo[1] = 2;
+    p.SequenceFrom[2] = 1, p.SequenceTo[2] = 4;
+    const int velocities[] = {0, 17, 124, 0};
+    const int instruments[] = {0, 3, 16, 1, 9, 2, 2, 5, 7, 11};
+    for (int v = 1; v <= 9; ++v) p.VoiceInstrument[v] = instruments[v];
+    for (int v = 1; v <= 3; ++v) p.VoiceVelocity[v] = velocities[v];
+    p.KeySharp[LetterF] = p.KeySharp[LetterC] = true;
+    p.KeyFlat[LetterB] = p.KeyFlat[LetterC] = true;
+    p.MeasureNotes[1][1] = Measure(" 449 449 449"), p.MeasureFill[1][1] = 12;
+    p.MeasureNotes[1][2] = Measure("Z467    b383    #573%673X485T585"), p.MeasureFill[1][2] = 3 + 2 + 2 + 2 + 1 + 1;
+    p.MeasureNotes[2][4] = Measure("R408"), p.MeasureFill[2][4] = 16;
+    p.MeasureNotes[3][3] = Measure(std::string(72, ' ') + "Y626"), p.MeasureFill[3][3] = 8;
+    Save(p, h, "round");
+    EXPECT_EQ(p.LastPage, 20);
+
+    WatchingHost h2;
+    Program q{h2};
+    Startup(q);
+    q.VoiceVelocity[7] = 55;  // voices the file does not hold keep their velocity
+    LoadFirst(q, h2);
+    EXPECT_EQ(q.SongTitle, "ROUND.SVT");
+    EXPECT_TRUE(q.SongSaved);
+    EXPECT_EQ(q.VoicesUsed, 3);
+    EXPECT_EQ(q.MeasureCount, 4);
+    EXPECT_EQ(q.LastPage, 20);
+    EXPECT_EQ(q.CurrentOctave, 5);
+    EXPECT_EQ(q.SignatureIndex, 2);
+    EXPECT_EQ(q.SignatureText, "3/4");
+    EXPECT_EQ(q.MeasureLength, 12);
+    EXPECT_EQ(q.Tempo, 97);
+    EXPECT_EQ(q.DurationScale, 143);
+    EXPECT_EQ(q.SequenceCount, 2);
+    for (int s = 1; s <= 12; ++s) {
+        EXPECT_EQ(q.SequenceFrom[s], p.SequenceFrom[s]);
+        EXPECT_EQ(q.SequenceTo[s], p.SequenceTo[s]);
+    }
+    for (int v = 1; v <= 9; ++v) {
+        EXPECT_EQ(q.VoiceInstrument[v], instruments[v]);
+        EXPECT_EQ(q.VoiceInstrumentName[v], q.InstrumentNames[instruments[v]]);
+        for (int m = 1; m <= 60; ++m) {
+            EXPECT_EQ(q.MeasureNotes[v][m], p.MeasureNotes[v][m]) << v << "/" << m;
+            EXPECT_EQ(q.MeasureFill[v][m], p.MeasureFill[v][m]) << v << "/" << m;
+        }
+    }
+    for (int v = 1; v <= 3; ++v) EXPECT_EQ(q.VoiceVelocity[v], velocities[v]);
+    EXPECT_EQ(q.VoiceVelocity[7], 55);
+    for (int l = 0; l < 7; ++l) {
+        EXPECT_EQ(q.KeySharp[l], p.KeySharp[l]) << l;
+        EXPECT_EQ(q.KeyFlat[l], p.KeyFlat[l]) << l;
+    }
+    EXPECT_EQ(q.CurrentPage, 1);
+    EXPECT_EQ(q.CurrentVoice, 1);
+    EXPECT_EQ(ScreenText(q, 24, 66, 4), "3/4 ");  // the status bar follows the song
+    EXPECT_EQ(ScreenText(q, 24, 78, 3), " 5 ");
+
+    // Saved again unchanged, the file is the same byte for byte.
+    const std::string first = ReadText("ROUND.SVT");
+    Save(q, h2, "round");
+    EXPECT_EQ(ReadText("ROUND.SVT"), first);
+}
+
+TEST(SongFileNames, NormaliseFileNameRules) {
+    struct Case {
+        const char* typed;
+        const char* extension;
+        bool accepted;
+        const char* result;
+    } cases[] = {
+        {"song", ".SVT", true, "SONG.SVT"},
+        {"mysong.cpy", ".SVT", true, "MYSONG.CPY"},
+        {"abc", ".SVT", true, "ABC.SVT"},
+        {"abcdefgh", ".SVT", true, "ABCDEFGH.SVT"},
+        {"ninechars", ".SVT", false, "NINECHARS"},
+        {"abcdefghi.svt", ".SVT", false, "ABCDEFGHI.SVT"},  // 13 characters
+        {"Untitled", ".SVT", true, "UNTITLED.SVT"},
+        {"x.c", ".SVT", true, "X.C.SVT"},  // a full stop not fourth from the end is no extension
+        {"tune", ".CMF", true, "TUNE.CMF"},
+        {"tune.svt", ".CMF", true, "TUNE.SVT"},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.typed;
+        EXPECT_EQ(NormaliseFileName(name, c.extension), c.accepted) << c.typed;
+        EXPECT_EQ(name, c.result) << c.typed;
+    }
+}
+
+struct SaveCase {
+    const char* name;
+    std::vector<std::string> keys;  // everything typed into the dialogs
+    const char* file;
+};
+
+class SaveDialog : public FilesTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveDialog, EntrySavesTheNamedFile) {
+    for (const std::string& k : GetParam().keys) h.Key(k);
+    SaveSongFile(p);
+    EXPECT_EQ(Listing(), std::vector<std::string>{GetParam().file});
+    EXPECT_EQ(p.SongTitle, GetParam().file);
+    EXPECT_TRUE(h.ScriptEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveDialog,
+    ::testing::Values(SaveCase{"plain", {keys::CtrlY, "s", "o", "n", "g", keys::Enter}, "SONG.SVT"},
+                      SaveCase{"own_extension", {keys::CtrlY, "m", "y", "s", "o", "n", "g", ".", "c", "p", "y", keys::Enter}, "MYSONG.CPY"},
+                      SaveCase{"empty_entry", {keys::CtrlY, keys::Enter}, "UNTITLED.SVT"},
+                      SaveCase{"three_letters", {keys::CtrlY, "a", "b", "c", keys::Enter}, "ABC.SVT"},
+                      // nine letters are refused and asked again with the name as it stands
+                      SaveCase{"nine_letters_again",
+                               {keys::CtrlY, "n", "i", "n", "e", "c", "h", "a", "r", "s", keys::Enter,
+                                keys::End, keys::Backspace, keys::Backspace, keys::Backspace,
+                                keys::Backspace, keys::Backspace, keys::Backspace, keys::Backspace,
+                                keys::Backspace, keys::Backspace, keys::Backspace, keys::Backspace,
+                                keys::Backspace, keys::Backspace, keys::Enter},
+                               "NINE.SVT"},
+                      SaveCase{"offered_title_untitled", {keys::Enter}, "UNTITLED.SVT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FilesTest, SaveDialogOffersTheTitleWithoutItsExtension) {
+    p.SongTitle = "song.cmf";
+    h.Key(keys::Esc);
+    const auto before = p.Video;
+    SaveSongFile(p);
+    EXPECT_TRUE(h.Shown("Input SongTitle: SONG         ", 12, 28));
+    EXPECT_TRUE(h.Shown("SAVE SONG FILE", 10, 36));
+    EXPECT_EQ(p.Video, before);        // Esc: the screen as before
+    EXPECT_EQ(p.SongTitle, "song.cmf");  // and the title untouched
+    EXPECT_TRUE(Listing().empty());
+    EXPECT_EQ(p.CursorRow, 7);
+    EXPECT_EQ(p.CursorColumn, 7);
+}
+
+// --- Loading files written elsewhere and hostile files -----------------------
+
+// A valid file of 2 voices and 2 measures as a DOS copy writes it.
+std::vector<std::string> ValidLines() {
+    std::vector<std::string> lines = {"2", "2", "1", "4", "1", "120", "120", "1", "1", "2", "100", "90"};
+    for (int v = 1; v <= 9; ++v) lines.push_back(" 1 ");
+    for (int k = 0; k < 14; ++k) lines.push_back(k == 6 ? "1" : "0");
+    for (const char* fill : {" 16 ", " 4 ", " 0 ", " 8 "}) lines.push_back(fill);
+    lines.push_back(Measure(" 449 449 449 449"));
+    lines.push_back(Measure("R452"));
+    lines.push_back(std::string(92, ' '));
+    lines.push_back(Measure(" 525"));
+    return lines;
+}
+constexpr int kFirstText = 12 + 9 + 14 + 4;  // index of the first measure line
+
+enum Outcome { Loads, Refused, Trapped, NotLoaded };
+
+struct LoadCase {
+    const char* name;
+    int line;           // index into ValidLines, -1: the text is given whole
+    std::string value;  // replacement line, or the whole text
+    Outcome outcome;
+    int number = 0;  // run-time error number when trapped
+};
+
+class HostileFile : public FilesTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(HostileFile, NeverCrashesAndNeverLeavesTheModelOutOfRange) {
+    const LoadCase& c = GetParam();
+    std::string text;
+    if (c.line < 0) {
+        text = c.value;
+    } else {
+        auto lines = ValidLines();
+        lines[c.line] = c.value;
+        text = Crlf(lines);
+    }
+    WriteText("TEST.SVT", text);
+    // a song in memory, saved, so the load may replace it
+    p.MeasureCount = 1;
+    p.MeasureNotes[1][1] = Measure(" 449 449 449 449");
+    p.MeasureFill[1][1] = 16;
+    h.Key(keys::Enter);
+    int number = 0;
+    try {
+        LoadSongFile(p);
+    } catch (const RunTimeError& e) {
+        number = e.number;
+    }
+    ExpectModelInRange(p);
+    const bool refusedShown = h.Shown("FILE LOAD ERROR ! !", 12, 30);
+    switch (c.outcome) {
+        case Loads:
+            EXPECT_EQ(number, 0);
+            EXPECT_FALSE(refusedShown);
+            EXPECT_EQ(p.SongTitle, "TEST.SVT");
+            break;
+        case Refused:
+            EXPECT_EQ(number, 0);
+            EXPECT_TRUE(refusedShown);
+            EXPECT_EQ(h.ColourWhenShown("FILE LOAD ERROR ! !", 12, 30), 15);
+            break;
+        case Trapped:
+            EXPECT_EQ(number, c.number);
+            EXPECT_FALSE(refusedShown);
+            break;
+        case NotLoaded:
+            EXPECT_TRUE(refusedShown || number != 0);
+            break;
+    }
+    if (c.outcome != Loads) {
+        // Nothing of the file reached the song, which was emptied before reading.
+        EXPECT_EQ(p.MeasureCount, 0);
+        EXPECT_EQ(p.VoicesUsed, 1);
+        EXPECT_EQ(p.SongTitle, "UNTITLED.SVT");
+        for (int v = 1; v <= 9; ++v)
+            for (int m = 1; m <= 60; ++m) EXPECT_TRUE(p.MeasureNotes[v][m].empty());
+    }
+}
+
+std::string Garbage(unsigned seed, size_t size) {
+    std::mt19937 random(seed);
+    std::string s(size, '\0');
+    for (char& c : s) c = char(random());
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, HostileFile,
+    ::testing::Values(
+        LoadCase{"valid", 0, "2", Loads},
+        LoadCase{"padded_plain_values", 0, " 2 ", Loads},
+        LoadCase{"comma_ends_a_value", 5, "120,fast", Loads},
+        LoadCase{"half_rounds_to_even", 0, "2.5", Loads},
+        LoadCase{"last_page_limited", 2, "25", Loads},
+        LoadCase{"signature_limited", 4, "9", Loads},
+        LoadCase{"trailing_blanks_cut_by_an_editor", kFirstText + 1, "R452", Loads},
+        LoadCase{"lf_only", -1, [] {
+                     std::string s;
+                     for (auto& l : ValidLines()) s += l + "\n";
+                     return s;
+                 }(), Loads},
+        LoadCase{"dos_end_of_file_mark", -1, Crlf(ValidLines()) + "\x1a", Loads},
+        LoadCase{"first_value_empty", 0, ",2", Refused},
+        LoadCase{"only_a_comma", -1, ",\r\n", Refused},
+        LoadCase{"second_value_empty", 1, "   ", Refused},
+        LoadCase{"ten_voices", 0, "10", Refused},
+        LoadCase{"no_voices", 0, "0", Refused},
+        LoadCase{"sixty_one_measures", 1, "61", Refused},
+        LoadCase{"negative_measures", 1, "-1", Refused},
+        LoadCase{"octave_eight", 3, "8", Refused},
+        LoadCase{"signature_zero", 4, "0", Refused},
+        LoadCase{"tempo_too_fast", 5, "231", Refused},
+        LoadCase{"thirteen_sequence_entries", 7, "13", Refused},
+        LoadCase{"sequence_past_sixty", 9, "61", Refused},
+        LoadCase{"velocity_too_high", 10, "128", Refused},
+        LoadCase{"instrument_seventeen", 12, " 17 ", Refused},
+        LoadCase{"instrument_zero", 20, " 0 ", Refused},
+        LoadCase{"flag_of_two", 21, "2", Refused},
+        LoadCase{"fill_disagrees_with_text", kFirstText - 4, " 8 ", Refused},
+        LoadCase{"measure_too_long", kFirstText, Measure(" 449 449 449 449") + "x", Refused},
+        LoadCase{"bad_modifier", kFirstText, Measure("Q449 449 449 449"), Refused},
+        LoadCase{"index_past_96", kFirstText + 1, Measure("R497"), Refused},
+        LoadCase{"octave_digit_zero", kFirstText + 3, Measure(" 037"), Refused},
+        LoadCase{"binary_in_measure", kFirstText, std::string("\0\x01\xff\x80", 4) + std::string(88, ' '), Refused},
+        LoadCase{"number_past_16_bits", 5, "40000", Trapped, 6},
+        LoadCase{"four_hundred_digits", 3, std::string(400, '9'), Trapped, 6},
+        LoadCase{"empty_file", -1, "", Trapped, 62},
+        LoadCase{"cut_short", -1, Crlf(ValidLines()).substr(0, 200), Trapped, 62},
+        LoadCase{"only_two_lines", -1, "1\r\n1\r\n", Trapped, 62},
+        LoadCase{"binary_garbage", -1, Garbage(7, 4000), NotLoaded},
+        LoadCase{"numeric_garbage", -1, "9\r\n60\r\n" + Garbage(11, 3000), NotLoaded}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FilesTest, LoadedFileOfAnotherWriterGetsItsValues) {
+    auto lines = ValidLines();
+    lines[0] = " 2 ";
+    lines[5] = "120,fast";
+    WriteText("DOS.SVT", Crlf(lines));
+    h.Key(keys::Enter);
+    LoadSongFile(p);
+    EXPECT_EQ(p.VoicesUsed, 2);
+    EXPECT_EQ(p.Tempo, 120);
+    EXPECT_EQ(p.SequenceFrom[1], 1);
+    EXPECT_EQ(p.SequenceTo[1], 2);
+    EXPECT_EQ(p.VoiceVelocity[2], 90);
+    EXPECT_TRUE(p.KeySharp[LetterF]);
+    EXPECT_EQ(p.MeasureNotes[1][2], Measure("R452"));
+    EXPECT_EQ(p.MeasureNotes[2][1], std::string(92, ' '));
+    EXPECT_EQ(p.MeasureNotes[2][2], Measure(" 525"));
+    EXPECT_EQ(p.MeasureFill[2][2], 8);
+}
+
+TEST_F(FilesTest, RefusedFileLeavesTheScreenOfTheEmptiedSong) {
+    WriteText("BAD.SVT", ",\r\n");
+    p.MeasureCount = 1;
+    p.MeasureNotes[1][1] = Measure(" 449 449 449 449");
+    p.MeasureFill[1][1] = 16;
+    RedrawPage(p);
+    h.Key(keys::Enter);
+    LoadSongFile(p);
+    // The screen shows the empty staff, the same as a fresh clear draws it.
+    WatchingHost h2;
+    Program q{h2};
+    Startup(q);
+    ClearSong(q);
+    EXPECT_EQ(p.Video, q.Video);
+    EXPECT_GE(h.clock, 2.0);  // the message stood for two seconds
+}
+
+// --- Discarding, creating and clearing --------------------------------------
+
+struct UnsavedSong : FilesTest {
+    void SetUp() override {
+        FilesTest::SetUp();
+        p.VoicesUsed = 2;
+        p.MeasureCount = 2;
+        p.MeasureNotes[2][2] = Measure(" 449");
+        p.MeasureFill[2][2] = 4;
+        p.KeyFlat[LetterB] = true;
+        p.SongTitle = "OLD.SVT";
+        p.SongSaved = false;
+    }
+};
+
+TEST_F(UnsavedSong, QuestionIgnoresOtherKeysAndNKeepsEverything) {
+    using Op = void (*)(Program&);
+    for (Op op : {Op(LoadSongFile), Op(CreateSongFile), Op(ClearBuffer)}) {
+        h.Type("xq\r");
+        h.Type("n");
+        const auto before = p.Video;
+        op(p);
+        EXPECT_TRUE(h.Shown("Song Buffer NOT SAVED! Continue (Y/N) ", 12, 22));
+        EXPECT_TRUE(h.ScriptEmpty());
+        EXPECT_EQ(p.Video, before);
+        EXPECT_FALSE(p.SongSaved);
+        EXPECT_EQ(p.MeasureCount, 2);
+        EXPECT_EQ(p.MeasureNotes[2][2], Measure(" 449"));
+        EXPECT_EQ(p.SongTitle, "OLD.SVT");
+    }
+}
+
+TEST_F(UnsavedSong, CreateAfterYesAndEscEmptiesButKeepsTitleVoicesAndKey) {
+    h.Type("y");
+    h.Key(keys::Esc);
+    CreateSongFile(p);
+    EXPECT_TRUE(p.SongSaved);
+    EXPECT_EQ(p.MeasureCount, 0);
+    EXPECT_TRUE(p.MeasureNotes[2][2].empty());
+    EXPECT_EQ(p.SongTitle, "OLD.SVT");
+    EXPECT_EQ(p.VoicesUsed, 2);
+    EXPECT_TRUE(p.KeyFlat[LetterB]);
+}
+
+TEST_F(UnsavedSong, CreateAfterYesTakesTheTitleAsTyped) {
+    h.Type("Y");
+    TypeTitle(h, "my tune");
+    CreateSongFile(p);
+    EXPECT_EQ(p.SongTitle, "my tune");
+    EXPECT_EQ(p.MeasureCount, 0);
+}
+
+TEST_F(UnsavedSong, ClearBufferResetsVoicesKeyAndTitle) {
+    h.Type("Y");
+    p.Tempo = 80;
+    ClearBuffer(p);
+    EXPECT_TRUE(p.SongSaved);
+    EXPECT_EQ(p.VoicesUsed, 1);
+    EXPECT_FALSE(p.KeyFlat[LetterB]);
+    EXPECT_EQ(p.SongTitle, "UNTITLED.SVT");
+    EXPECT_EQ(p.Tempo, 120);
+    EXPECT_TRUE(p.MeasureNotes[2][2].empty());
+}
+
+TEST_F(UnsavedSong, LoadAfterYesEmptiesEvenWhenNothingIsChosen) {
+    h.Type("y");
+    h.Key(keys::Esc);
+    LoadSongFile(p);
+    EXPECT_TRUE(p.SongSaved);
+    EXPECT_EQ(p.MeasureCount, 0);
+    EXPECT_TRUE(p.MeasureNotes[2][2].empty());
+}
+
+TEST_F(FilesTest, CreateOnASavedSongAsksANormalisedTitle) {
+    p.MeasureCount = 1;
+    p.MeasureNotes[1][1] = Measure(" 449");
+    p.MeasureFill[1][1] = 4;
+    p.Tempo = 77;
+    TypeTitle(h, "tenletters");  // refused, asked again
+    TypeTitle(h, "new");
+    CreateSongFile(p);
+    EXPECT_EQ(p.SongTitle, "NEW.SVT");
+    EXPECT_EQ(p.MeasureCount, 0);
+    EXPECT_EQ(p.Tempo, 120);
+    EXPECT_TRUE(p.MeasureNotes[1][1].empty());
+    EXPECT_TRUE(Listing().empty());  // creating writes nothing
+}
+
+TEST_F(FilesTest, ClearingStopsTheMusicAndEmptiesTheImage) {
+    p.CmfImage[100] = 7;
+    h.card.status = 1;
+    ClearBuffer(p);
+    EXPECT_EQ(p.CmfImage[100], 0);
+    EXPECT_EQ(h.card.status, 0);
+    EXPECT_NE(std::find(h.card.calls.begin(), h.card.calls.end(), "ResetDriver"), h.card.calls.end());
+}
+
+}  // namespace
