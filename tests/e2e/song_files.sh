@@ -1,0 +1,122 @@
+#!/bin/bash
+# Song files with the real program in a real terminal (tmux, 80 x 25): a note
+# saved to disk, the buffer cleared, the song loaded back through the picker,
+# the song information window, a broken file refused, and the way out.
+# Usage: bash song_files.sh /path/to/stavit
+set -u
+
+BIN=$(realpath "${1:?usage: song_files.sh /path/to/stavit}")
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+SOCKET="stavit-e2e-files-$$"
+WORK=$(mktemp -d)
+TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+
+screen() { "${TMUX_CMD[@]}" capture-pane -p -t e2e "$@"; }
+fail() {
+    echo "FAIL: $*"
+    echo "----- screen -----"
+    screen 2>/dev/null
+    echo "------------------"
+    exit 1
+}
+keys() { "${TMUX_CMD[@]}" send-keys -t e2e "$@"; }
+typed() { "${TMUX_CMD[@]}" send-keys -t e2e -l "$1"; }
+wait_for() {
+    for _ in $(seq 1 100); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    fail "the screen never showed \"$1\""
+}
+wait_gone() {
+    for _ in $(seq 1 100); do
+        screen | grep -qF -- "$1" || return 0
+        sleep 0.1
+    done
+    fail "\"$1\" stayed on the screen"
+}
+notes() { screen | grep -o "█" | wc -l; }
+wait_notes() {
+    for _ in $(seq 1 100); do
+        [ "$(notes)" -eq "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "expected $1 note heads, found $(notes)"
+}
+file_menu() {
+    keys f
+    keys Enter
+    wait_for "Load Stavit File"
+}
+
+"${TMUX_CMD[@]}" new-session -d -s e2e -x 80 -y 25 \
+    "cd '$WORK' && env TERM=xterm-256color STAVIT_AUDIO=none SHELL=/bin/sh HOME='$WORK' '$BIN';
+     echo \"STAVIT-ENDED \$?\"; sleep 600" ||
+    fail "tmux could not start"
+wait_for "STAVIT MUSIC UTILITY Ver.1.0"
+wait_for "Octave"
+empty=$(notes)
+
+# --- One note, saved
+keys Enter
+wait_notes $((empty + 1))
+file_menu
+keys s
+wait_for "SAVE SONG FILE"
+wait_for "Input SongTitle: UNTITLED"
+keys C-y
+typed "e2esong"
+keys Enter
+wait_gone "SAVE SONG FILE"
+[ -f "$WORK/E2ESONG.SVT" ] || fail "no E2ESONG.SVT was written: $(ls -a "$WORK")"
+lines=$(grep -c $'\r$' "$WORK/E2ESONG.SVT")
+[ "$lines" -eq 34 ] || fail "the song file has $lines CR LF lines, not 34"
+head -c 3 "$WORK/E2ESONG.SVT" | cmp -s - <(printf '1\r\n') || fail "the first line is not the voice count"
+[ "$(ls -a "$WORK" | grep -c stavit-)" -eq 0 ] || fail "a temporary file was left behind"
+
+# --- Cleared (saved songs are cleared without a question), then loaded back
+file_menu
+keys b
+wait_notes "$empty"
+file_menu
+keys l
+wait_for "Directory of *.SVT   1 Files"
+wait_for "E2ESONG.SVT"
+keys Enter
+wait_gone "Directory of"
+wait_notes $((empty + 1))
+
+# --- The song information
+keys o
+keys Enter
+wait_for "ctive"
+keys f
+wait_for "SVT File Info"
+wait_for "E2ESONG.SVT"
+wait_for "Voices Used =  1"
+wait_for "Measures =  1"
+keys q
+wait_gone "SVT File Info"
+
+# --- A broken file is refused and the song is emptied
+printf ',\r\n' > "$WORK/BAD.SVT"
+file_menu
+keys l
+wait_for "Directory of *.SVT   2 Files"
+keys S
+keys Enter
+wait_for "FILE LOAD ERROR ! !"
+wait_gone "FILE LOAD ERROR ! !"
+wait_notes "$empty"
+cmp -s "$WORK/BAD.SVT" <(printf ',\r\n') || fail "loading changed the file"
+
+# --- Out: the song is saved (loading emptied it after a saved state), no question
+file_menu
+keys x
+wait_for "STAVIT-ENDED"
+screen | grep -qF "STAVIT-ENDED 0" || fail "the program did not end with status 0"
+echo "PASS"
+exit 0
