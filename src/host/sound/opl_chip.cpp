@@ -36,9 +36,11 @@ void ChipReset(OplChip& c) {
 void ChipWrite(OplChip& c, int reg, int value) {
     OPL3_WriteReg(&c.chip, uint16_t(reg & 0xff), uint8_t(value));
     c.silent = false;
+    if (c.watch) c.watch(c.watchContext, c.clock, reg, value);
 }
 
 int16_t ChipSample(OplChip& c) {
+    ++c.clock;
     if (c.silent) return 0;
     int16_t buf[2];
     OPL3_Generate(&c.chip, buf);

@@ -14,7 +14,11 @@ constexpr int kChipRate = 49716;  // 14.31818 MHz / 288
 
 struct OplChip {
     opl3_chip chip;
-    bool silent = true;  // every envelope at rest and no key down: output is 0
+    bool silent = true;   // every envelope at rest and no key down: output is 0
+    uint64_t clock = 0;   // samples asked for so far
+    // Sees every register write, at the sample it takes effect (measurements).
+    void (*watch)(void* context, uint64_t sample, int reg, int value) = nullptr;
+    void* watchContext = nullptr;
 };
 
 void ChipReset(OplChip& c);
