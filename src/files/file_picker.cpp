@@ -35,6 +35,7 @@ int ErrorNumber(const host::FileFailure& f) {
 }
 
 void RecordCode(Program& p, int code) { p.DosError = kErrorNumbers[code]; }
+void Record(Program& p, const host::FileFailure& f) { p.DosError = ErrorNumber(f); }
 
 // Every service starts with a clean record and takes names of 1-64 characters.
 bool Begin(Program& p, const std::string& name) {
@@ -55,7 +56,7 @@ int FileCount(Program& p, const std::string& mask) {
     std::vector<std::string> names;
     host::FileFailure f = host::ListFiles(mask, names);
     if (f && !(f.kind == host::FileFailure::DosCode && (f.code == kNotFound || f.code == kNoMoreFiles)))
-        p.DosError = ErrorNumber(f);
+        Record(p, f);
     return int(names.size());
 }
 
@@ -64,7 +65,7 @@ void ReadDirectory(Program& p, std::vector<std::string>& list) {
     for (size_t i = 1; i < list.size(); ++i)
         if (list[i].size() < 12) return RecordCode(p, kBadRequest);
     std::vector<std::string> names;
-    if (host::FileFailure f = host::ListFiles(list[0], names)) return void(p.DosError = ErrorNumber(f));
+    if (host::FileFailure f = host::ListFiles(list[0], names)) return Record(p, f);
     if (names.empty()) return RecordCode(p, kNoMoreFiles);
     // A name longer than its entry is kept whole, so it can still be chosen.
     for (size_t i = 1; i < list.size() && i <= names.size(); ++i) {
@@ -86,7 +87,7 @@ bool FileExists(Program& p, const std::string& name) {
         if (!names.empty()) return true;
         if (!f || (f.kind == host::FileFailure::DosCode && f.code == kNotFound)) return false;
     }
-    p.DosError = ErrorNumber(f);
+    Record(p, f);
     return false;
 }
 
@@ -94,7 +95,7 @@ long FileSize(Program& p, const std::string& name) {
     if (!Begin(p, name)) return -1;
     host::FileFacts facts;
     if (host::FileFailure f = host::StatFile(name, facts)) {
-        p.DosError = ErrorNumber(f);
+        Record(p, f);
         return -1;
     }
     return long(facts.size);
@@ -106,7 +107,7 @@ void ReadFileBlock(Program& p, const std::string& name, uint8_t* memory, int ele
     if (elementSize <= 0 || count <= 0) return RecordCode(p, kBadRequest);
     const size_t wanted = size_t(elementSize) * size_t(count);
     size_t got = 0;
-    if (host::FileFailure f = host::ReadFile(name, memory, wanted, got)) return void(p.DosError = ErrorNumber(f));
+    if (host::FileFailure f = host::ReadFile(name, memory, wanted, got)) return Record(p, f);
     if (got < wanted) RecordCode(p, kShortRead);
 }
 
@@ -122,7 +123,7 @@ void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory, 
         if (!facts.exists) f.code = kNoSuchFile;
         else if (facts.readOnly) f.code = kReadOnly;
     }
-    p.DosError = ErrorNumber(f);
+    Record(p, f);
 }
 
 bool DosErrorPending(const Program& p) { return p.DosError != 0; }
