@@ -3,68 +3,9 @@
 # main screen as a user sees it, notes written by key and by mouse, a menu,
 # a resize, the DOS shell, and the way out through File > Exit.
 # Usage: bash main_screen.sh /path/to/stavit
-set -u
-
-BIN=$(realpath "${1:?usage: main_screen.sh /path/to/stavit}")
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
-
-export LC_ALL=C.UTF-8 LANG=C.UTF-8
-SOCKET="stavit-e2e-$$"
-WORK=$(mktemp -d)
-TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
-
-screen() { "${TMUX_CMD[@]}" capture-pane -p -t e2e "$@"; }
-fail() {
-    echo "FAIL: $*"
-    echo "----- screen -----"
-    screen 2>/dev/null
-    echo "------------------"
-    exit 1
-}
-keys() { "${TMUX_CMD[@]}" send-keys -t e2e "$@"; }
-typed() { "${TMUX_CMD[@]}" send-keys -t e2e -l "$1"; }
-# An SGR mouse report: press and release of button (0 left, 2 right) at row, column.
-click() { typed $'\e'"[<$1;$3;$2M"; typed $'\e'"[<$1;$3;$2m"; }
-point() { typed $'\e'"[<35;$2;$1M"; }  # the pointer moves to row, column
-
-# Waits (up to 10 s) until the screen shows the text.
-wait_for() {
-    for _ in $(seq 1 100); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "the screen never showed \"$1\""
-}
-wait_gone() {
-    for _ in $(seq 1 100); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.1
-    done
-    fail "\"$1\" stayed on the screen"
-}
-# Waits until the count of a glyph on the screen is the given number.
-wait_count() {
-    local n
-    for _ in $(seq 1 100); do
-        n=$(screen | grep -o -- "$1" | wc -l)
-        [ "$n" -eq "$2" ] && return 0
-        sleep 0.1
-    done
-    fail "expected $2 of \"$1\" on the screen, found $n"
-}
-row() { screen | sed -n "${1}p"; }
-column_text() {  # characters of one column over a range of rows
-    local out="" r line
-    for r in $(seq "$2" "$3"); do line=$(row "$r"); out+=${line:$(($1 - 1)):1}; done
-    printf '%s' "$out"
-}
-pane() { "${TMUX_CMD[@]}" display-message -p -t e2e "$1"; }
-
-"${TMUX_CMD[@]}" new-session -d -s e2e -x 80 -y 25 \
-    "cd '$WORK' && env TERM=xterm-256color STAVIT_AUDIO=none SHELL=/bin/sh HOME='$WORK' '$BIN';
-     echo \"STAVIT-ENDED \$?\"; stty -a > '$WORK/stty'; sleep 600" ||
-    fail "tmux could not start"
+source "$(dirname "$0")/tmux_helpers.bash"
+e2e_setup main_screen "${1:-}"
+start
 
 # --- The main screen
 wait_for "STAVIT MUSIC UTILITY Ver.1.0"
@@ -98,36 +39,29 @@ wait_count "█" $((before + 1))
 click 0 9 40
 # The mouse text cursor (a blank, bright white on blue) covers the new note
 # until the pointer moves on.
-for _ in $(seq 1 100); do
-    screen -e | sed -n 9p | grep -q $'\e\\[97m\e\\[44m ' && break
-    sleep 0.1
-done
-screen -e | sed -n 9p | grep -q $'\e\\[97m\e\\[44m ' || fail "no mouse text cursor at the pointer"
+text_cursor_on_row_9() { screen -e | sed -n 9p | grep -q $'\e\\[97m\e\\[44m '; }
+poll text_cursor_on_row_9 || fail "no mouse text cursor at the pointer"
 point 2 80
 wait_count "█" $((before + 2))
 
 # --- A menu opened and left; Ctrl+C before it is an ordinary key, so the
 # program (and the song) stay
 keys C-c
-keys f
-keys Enter
-wait_for "Load Stavit File"
+menu f "Load Stavit File"
 keys Escape
 wait_gone "Load Stavit File"
 wait_count "█" $((before + 2))
 
 # --- Too small a terminal, and back
-"${TMUX_CMD[@]}" resize-window -t e2e -x 60 -y 20
+resize 60 20
 wait_for "at least 80 x 25"
-"${TMUX_CMD[@]}" resize-window -t e2e -x 80 -y 25
+resize 80 25
 wait_for "STAVIT MUSIC UTILITY Ver.1.0"
 wait_count "█" $((before + 2))
 
 # --- The DOS shell and back, the screen exactly as it was
 shown=$(screen)
-keys f
-keys Enter
-wait_for "Load Stavit File"
+menu f "Load Stavit File"
 keys h
 wait_for "Type EXIT to Return to Stavit"
 [ "$(pane '#{alternate_on}')" = 0 ] || fail "the shell runs on the program's screen"
@@ -148,20 +82,11 @@ keys Tab Tab Tab C-h
 wait_count "█" "$before"
 
 # --- Out through File > Exit, answering Y for the unsaved song
-keys f
-keys Enter
-wait_for "Load Stavit File"
+menu f "Load Stavit File"
 keys x
 wait_for "NOT SAVED"
 keys Y
-wait_for "STAVIT-ENDED"
-screen | grep -qF "STAVIT-ENDED 0" || fail "the program did not end with status 0"
-for _ in $(seq 1 50); do [ -s "$WORK/stty" ] && break; sleep 0.1; done
-grep -qw icanon "$WORK/stty" && grep -qw echo "$WORK/stty" && grep -qw icrnl "$WORK/stty" ||
-    fail "the terminal modes were not restored: $(cat "$WORK/stty")"
-[ "$(pane '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
-[ "$(pane '#{mouse_any_flag}')" = 0 ] && [ "$(pane '#{mouse_sgr_flag}')" = 0 ] ||
-    fail "mouse reporting is still on"
-[ "$(pane '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden"
+ended 0
+check_terminal_restored
 echo "PASS"
 exit 0

@@ -3,59 +3,13 @@
 # saved to disk, the buffer cleared, the song loaded back through the picker,
 # the song information window, a broken file refused, and the way out.
 # Usage: bash song_files.sh /path/to/stavit
-set -u
-
-BIN=$(realpath "${1:?usage: song_files.sh /path/to/stavit}")
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
-
-export LC_ALL=C.UTF-8 LANG=C.UTF-8
-SOCKET="stavit-e2e-files-$$"
-WORK=$(mktemp -d)
-TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
-
-screen() { "${TMUX_CMD[@]}" capture-pane -p -t e2e "$@"; }
-fail() {
-    echo "FAIL: $*"
-    echo "----- screen -----"
-    screen 2>/dev/null
-    echo "------------------"
-    exit 1
-}
-keys() { "${TMUX_CMD[@]}" send-keys -t e2e "$@"; }
-typed() { "${TMUX_CMD[@]}" send-keys -t e2e -l "$1"; }
-wait_for() {
-    for _ in $(seq 1 100); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "the screen never showed \"$1\""
-}
-wait_gone() {
-    for _ in $(seq 1 100); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.1
-    done
-    fail "\"$1\" stayed on the screen"
-}
+source "$(dirname "$0")/tmux_helpers.bash"
+e2e_setup song_files "${1:-}"
 notes() { screen | grep -o "█" | wc -l; }
-wait_notes() {
-    for _ in $(seq 1 100); do
-        [ "$(notes)" -eq "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "expected $1 note heads, found $(notes)"
-}
-file_menu() {
-    keys f
-    keys Enter
-    wait_for "Load Stavit File"
-}
+wait_notes() { wait_count "█" "$1"; }
+file_menu() { menu f "Load Stavit File"; }
 
-"${TMUX_CMD[@]}" new-session -d -s e2e -x 80 -y 25 \
-    "cd '$WORK' && env TERM=xterm-256color STAVIT_AUDIO=none SHELL=/bin/sh HOME='$WORK' '$BIN';
-     echo \"STAVIT-ENDED \$?\"; sleep 600" ||
-    fail "tmux could not start"
+start
 wait_for "STAVIT MUSIC UTILITY Ver.1.0"
 wait_for "Octave"
 empty=$(notes)
@@ -116,7 +70,6 @@ cmp -s "$WORK/BAD.SVT" <(printf ',\r\n') || fail "loading changed the file"
 # --- Out: the song is saved (loading emptied it after a saved state), no question
 file_menu
 keys x
-wait_for "STAVIT-ENDED"
-screen | grep -qF "STAVIT-ENDED 0" || fail "the program did not end with status 0"
+ended 0
 echo "PASS"
 exit 0
