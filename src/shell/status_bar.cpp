@@ -95,8 +95,15 @@ void RestOff(Program& p) {
 }
 
 // Tie and rest exclude each other: turning one on turns the other off first.
+// Rest goes off here with its "On" already at rest during the pause, unlike
+// the Rest Off button.
 void TieOn(Program& p) {
-    if (p.RestOn) RestOff(p);
+    if (p.RestOn) {
+        p.RestOn = false;
+        PrintAt(p, "On", 25, 32, kAtRest);
+        Pause(p, kFlash);
+        PrintAt(p, "Off", 25, 37, kPressed);
+    }
     PrintAt(p, "On", 25, 22, kPressed);
     Pause(p, kFlash);
     p.TieOn = true;

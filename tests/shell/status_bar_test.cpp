@@ -202,4 +202,90 @@ TEST(ShellStatusBar, MouseRangesIncludeBothEnds) {
     for (const ClickColumn& c : cases) EXPECT_EQ(StatusControlColumn(c.x), c.column) << c.x;
 }
 
+// What the user sees while each control pauses: the buttons of row 25 ("H"
+// for a cell in 15, "." at rest, in the order of kButtons) and the values
+// of row 24 (length, voice, signature, octave).
+constexpr int kButtons[] = {5, 9, 13, 22, 27, 32, 37, 42, 45, 48, 52, 57, 62, 67, 72, 77};
+
+std::string Frame(const uint16_t* cells) {
+    auto cell = [&](int row, int column) { return cells[(row - 1) * 80 + column - 1]; };
+    auto text = [&](int column, int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i) s += char(cell(24, column + i) & 0xFF);
+        return s;
+    };
+    std::string f;
+    for (int column : kButtons) f += (cell(25, column) >> 8) == 15 ? 'H' : '.';
+    return f + "|" + text(16, 4) + "|" + text(57, 2) + "|" + text(66, 3) + "|" + text(78, 2);
+}
+
+// Every frame shown (each pause shows the screen first).
+struct FrameHost : host::ScriptHost {
+    std::vector<std::string> frames;
+    void Present(const uint16_t* cells, const HardwareCursor& cursor, bool mouse) override {
+        frames.push_back(Frame(cells));
+        ScriptHost::Present(cells, cursor, mouse);
+    }
+};
+
+struct FlashCase {
+    const char* name;
+    std::vector<int> before;  // columns worked first, unrecorded
+    bool voiceWritten;        // measure 1 of voice 1 holds notes
+    int column;
+    std::vector<std::string> during;  // one frame per pause
+    std::string after;
+};
+
+const FlashCase kFlashCases[] = {
+    {"LengthUp", {}, false, 5, {"H...H.H.........|1/2 | 1|4/4| 4"}, "....H.H.........|1/2 | 1|4/4| 4"},
+    {"LengthDwn", {}, false, 13, {"..H.H.H.........|1/8 | 1|4/4| 4"}, "....H.H.........|1/8 | 1|4/4| 4"},
+    {"DotOnChangesAfterThePause", {}, false, 9, {".H..H.H.........|1/4 | 1|4/4| 4"},
+     ".H..H.H.........|1/4.| 1|4/4| 4"},
+    {"DotOffChangesAfterThePause", {9}, false, 9, {"....H.H.........|1/4.| 1|4/4| 4"},
+     "....H.H.........|1/4 | 1|4/4| 4"},
+    {"TieOn", {}, false, 22, {"...HH.H.........|1/4 | 1|4/4| 4"}, "...H..H.........|1/4 | 1|4/4| 4"},
+    {"TieOff", {22}, false, 27, {"...HH.H.........|1/4 | 1|4/4| 4"}, "....H.H.........|1/4 | 1|4/4| 4"},
+    {"RestOn", {}, false, 32, {"....HHH.........|1/4 | 1|4/4| 4"}, "....HH..........|1/4 | 1|4/4| 4"},
+    {"RestOffChangesAfterThePause", {32}, false, 37, {"....HH..........|1/4 | 1|4/4| 4"},
+     "....H.H.........|1/4 | 1|4/4| 4"},
+    {"RestOnTurnsTieOffFirst", {22}, false, 32,
+     {"...HH.H.........|1/4 | 1|4/4| 4", "....HHH.........|1/4 | 1|4/4| 4"},
+     "....HH..........|1/4 | 1|4/4| 4"},
+    {"TieOnTurnsRestOffFirst", {32}, false, 22,
+     {"....H...........|1/4 | 1|4/4| 4", "...HH.H.........|1/4 | 1|4/4| 4"},
+     "...H..H.........|1/4 | 1|4/4| 4"},
+    {"SharpDoesNotPause", {}, false, 42, {}, "....H.HH........|1/4 | 1|4/4| 4"},
+    {"VoiceUpRefused", {}, false, 52, {"....H.H...H.....|1/4 | 1|4/4| 4"}, "....H.H.........|1/4 | 1|4/4| 4"},
+    {"VoiceUp", {}, true, 52, {"....H.H...H.....|1/4 | 2|4/4| 4"}, "....H.H.........|1/4 | 2|4/4| 4"},
+    {"VoiceDwnAtVoice1", {}, false, 57, {"....H.H....H....|1/4 | 1|4/4| 4"},
+     "....H.H.........|1/4 | 1|4/4| 4"},
+    {"SigUp", {}, false, 62, {"....H.H.....H...|1/4 | 1|3/4| 4"}, "....H.H.........|1/4 | 1|3/4| 4"},
+    {"SigDwnAt44", {}, false, 67, {"....H.H......H..|1/4 | 1|4/4| 4"}, "....H.H.........|1/4 | 1|4/4| 4"},
+    {"OctaveUp", {}, false, 72, {"....H.H.......H.|1/4 | 1|4/4| 5"}, "....H.H.........|1/4 | 1|4/4| 5"},
+    {"OctaveUpAt7DoesNotFlash", {72, 72, 72}, false, 72, {}, "....H.H.........|1/4 | 1|4/4| 7"},
+    {"OctaveDwn", {}, false, 77, {"....H.H........H|1/4 | 1|4/4| 3"}, "....H.H.........|1/4 | 1|4/4| 3"},
+};
+
+void PrintTo(const FlashCase& c, std::ostream* os) { *os << c.name; }
+
+struct Flashes : ::testing::TestWithParam<FlashCase> {
+    FrameHost h;
+    Program p{h};
+};
+
+TEST_P(Flashes, ShowEachStepDuringItsPause) {
+    const FlashCase& c = GetParam();
+    Startup(p);
+    if (c.voiceWritten) p.MeasureNotes[1][1] = std::string(kMeasureTextLength, ' ');
+    for (int column : c.before) StatusControl(p, column);
+    h.frames.clear();
+    StatusControl(p, c.column);
+    EXPECT_EQ(h.frames, c.during);
+    EXPECT_EQ(Frame(p.Video.data()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, Flashes, ::testing::ValuesIn(kFlashCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
