@@ -44,12 +44,6 @@ void LoadCmf(Program& p) {
     ShowInfoLine(p);
 }
 
-void Paths(Program& p) {
-    SaveWholeScreen(p);
-    SetPaths(p);
-    RestoreWholeScreen(p);
-}
-
 // A conversion after Play Voice brings back the velocities it set aside.
 void Convert(Program& p) {
     if (p.PlayVoiceActive) {
@@ -86,26 +80,6 @@ void ClearVoice(Program& p) {
     if (ClearVoiceDialog(p) == 'Y') ClearLastVoice(p);
 }
 
-// --- Help menu: each page over the whole screen, which comes back after
-
-void FileHelp(Program& p) {
-    SaveWholeScreen(p);
-    FileHelpScreen(p);
-    RestoreWholeScreen(p);
-}
-
-void OptionsHelp(Program& p) {
-    SaveWholeScreen(p);
-    OptionsHelpScreen(p);
-    RestoreWholeScreen(p);
-}
-
-void PlayHelp(Program& p) {
-    SaveWholeScreen(p);
-    PlayHelpScreen(p);
-    RestoreWholeScreen(p);
-}
-
 struct MenuItem {
     int row;
     const char* text;  // a blank where the hot letter stands
@@ -116,6 +90,8 @@ struct MenuItem {
     // The operation returns to the loop with the cursor where it leaves it;
     // after all others the cursor goes to row 7, column 7.
     bool keepsCursor;
+    // Drawn over the whole screen, which is saved before and comes back after.
+    bool overScreen = false;
 };
 
 struct MenuWindow {
@@ -130,7 +106,7 @@ const MenuWindow kMenus[] = {
       {5, " reate Stavit File", 'C', 4, 3, CreateSongFile, true},
       {6, "L ad CMF FILE", 'O', 5, 4, LoadCmf, false},
       {7, "S ve CMF File", 'A', 5, 5, SaveCmfFile, false},
-      {8, "Set  aths", 'P', 8, 6, Paths, false},
+      {8, "Set  aths", 'P', 8, 6, SetPaths, false, true},
       {9, "Con ert File", 'V', 7, 7, Convert, true},
       {10, "Dos S ell", 'H', 9, 8, Shell, false},
       {11, "Clear  uffer", 'B', 10, 9, ClearBuffer, true},
@@ -151,9 +127,9 @@ const MenuWindow kMenus[] = {
       {6, " esume", 'R', 57, 4, ResumePlay, false},
       {7, " uit", 'Q', 57, 5, QuitPlay, false}}},
     {2, 64, 6, 78, 66,
-     {{3, " ile Help", 'F', 66, 1, FileHelp, true},
-      {4, " ptions Help", 'O', 66, 2, OptionsHelp, true},
-      {5, " lay Help", 'P', 66, 3, PlayHelp, true}}},
+     {{3, " ile Help", 'F', 66, 1, FileHelpScreen, true, true},
+      {4, " ptions Help", 'O', 66, 2, OptionsHelpScreen, true, true},
+      {5, " lay Help", 'P', 66, 3, PlayHelpScreen, true, true}}},
 };
 
 void DrawMenu(Program& p, int entry) {
@@ -260,7 +236,9 @@ bool RunMenuItem(Program& p, int entry, int choice) {
     bool releaseAfter = item->operation == ToggleSound;
     if (!releaseAfter) ReleaseTitle(p, entry);
     try {
+        if (item->overScreen) SaveWholeScreen(p);
         item->operation(p);
+        if (item->overScreen) RestoreWholeScreen(p);
     } catch (const RunTimeError& e) {
         ErrorTrap(p, e.number);
     }
