@@ -48,12 +48,15 @@ double PreviewSeconds(int sixteenths) {
 }
 
 // Play Voice puts the velocities back however it ends, a thrown error
-// included; it stays active only when the music started.
+// included; it stays active only when its own image started. (Music still
+// playing from an earlier Play does not count: a later Convert would bring
+// back velocities set aside long before.)
 struct PlayVoiceEnd {
     Program& p;
+    bool started = false;
     ~PlayVoiceEnd() {
         for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = p.SavedVelocities[v];
-        if (MusicStatus(p) == 0) p.PlayVoiceActive = false;
+        if (!started) p.PlayVoiceActive = false;
     }
 };
 
@@ -98,7 +101,11 @@ void PlayVoice(Program& p) {
     }
     PlayVoiceEnd end{p};
     PreviewOff(p);
-    if (CheckSoundHardware(p)) ConvertSong(p);  // which starts the music at its end
+    if (!CheckSoundHardware(p)) return;
+    ConvertSong(p);  // which starts the music at its end
+    // A conversion that ran and was refused leaves the image all zero; with no
+    // measures it does not run at all.
+    end.started = p.MeasureCount > 0 && p.CmfImage[0] == 'C' && MusicStatus(p) != 0;
 }
 
 void PausePlay(Program& p) {

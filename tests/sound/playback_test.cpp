@@ -153,6 +153,7 @@ struct FailedPlayVoice {
     bool present, resident;
     int measureCount;
     int fillOfVoice2;
+    bool playingBefore;  // an earlier Play is still sounding
 };
 
 class PlayVoiceFails : public PlaybackTest, public ::testing::WithParamInterface<FailedPlayVoice> {};
@@ -165,6 +166,11 @@ TEST_P(PlayVoiceFails, PutsTheVelocitiesBack) {
     h.card.present = c.present;
     h.card.resident = c.resident;
     p.CurrentVoice = 2;
+    if (c.playingBefore) {
+        LoadImage(ExampleImage());
+        Play(p);
+        h.card.calls.clear();
+    }
     h.Key(" ");  // for the conversion's "Press Any Key"
     PlayVoice(p);
     for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.VoiceVelocity[v], 100 + v) << "voice " << v;
@@ -173,10 +179,12 @@ TEST_P(PlayVoiceFails, PutsTheVelocitiesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, PlayVoiceFails,
-                         ::testing::Values(FailedPlayVoice{"NoCard", false, true, 1, 16},
-                                           FailedPlayVoice{"NoDriver", true, false, 1, 16},
-                                           FailedPlayVoice{"NothingToConvert", true, true, 0, 16},
-                                           FailedPlayVoice{"IncompleteMeasure", true, true, 1, 8}),
+                         ::testing::Values(FailedPlayVoice{"NoCard", false, true, 1, 16, false},
+                                           FailedPlayVoice{"NoDriver", true, false, 1, 16, false},
+                                           FailedPlayVoice{"NothingToConvert", true, true, 0, 16, false},
+                                           FailedPlayVoice{"IncompleteMeasure", true, true, 1, 8, false},
+                                           FailedPlayVoice{"NothingToConvertWhilePlaying", true, true, 0, 16, true},
+                                           FailedPlayVoice{"IncompleteWhilePlaying", true, true, 1, 8, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackTest, PlayVoiceLeavesTheOtherVoicesSilent) {
