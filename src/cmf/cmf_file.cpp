@@ -40,22 +40,18 @@ void SaveCmfFile(Program& p) {
     RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
 }
 
-void LoadCmfFile(Program& p) {
-    ScreenBuffer saved;
-    SaveScreen(p, 1, 1, 25, 80, &saved[1]);
+namespace {
+
+// Reads the chosen CMF file into the image. Returns the file's name when the
+// image now holds a file of version 1.1 or later, otherwise an empty name.
+std::string ReadChosenCmf(Program& p) {
     std::string chosen;
     FilePicker(p, LocatedMask(p.CmfPath, "*.CMF"), chosen);
-    if (chosen.empty()) {
-        RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
-        return;
-    }
+    if (chosen.empty()) return "";
     RecreateCmfImage(p);
     const std::string name = LocatedName(p.CmfPath, "*.CMF", chosen);
     long size = FileSize(p, name);
-    if (size == -1) {
-        RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
-        return;
-    }
+    if (size == -1) return "";
     // The image holds 64 KB; a longer file is cut there.
     const int count = int(std::min<long>(size, kCmfImageSize));
     ReadFileBlock(p, name, p.CmfImage.data(), 1, count);
@@ -63,8 +59,7 @@ void LoadCmfFile(Program& p) {
         // Never leave half a file behind to be played or saved.
         RecreateCmfImage(p);
         DosErrorBox(p, DosErrorNumber(p));
-        RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
-        return;
+        return "";
     }
     // A later save writes what the image now holds.
     p.CmfLength = count;
@@ -72,9 +67,17 @@ void LoadCmfFile(Program& p) {
     if (version < 0x0101) {
         PrintAt(p, "Old version not supported.", 1, 1, 110);
         WaitKeyOrTimeout(p, 3);
-        RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
-        return;
+        return "";
     }
+    return chosen;
+}
+
+}  // namespace
+
+void LoadCmfFile(Program& p) {
+    ScreenBuffer saved;
+    SaveScreen(p, 1, 1, 25, 80, &saved[1]);
+    const std::string chosen = ReadChosenCmf(p);
     RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
-    p.SongTitle = chosen;
+    if (!chosen.empty()) p.SongTitle = chosen;
 }

@@ -181,6 +181,12 @@ void ShowTooLarge(Program& p) {
     WaitKeyOrTimeout(p, 3);
 }
 
+// Play Voice silenced the other voices only for this image.
+void PutPlayVoiceVelocitiesBack(Program& p) {
+    if (!p.PlayVoiceActive) return;
+    for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = p.SavedVelocities[v];
+}
+
 }  // namespace
 
 int NoteTicks(int sixteenths, int durationScale) {
@@ -264,8 +270,7 @@ CmfBuildResult BuildCmfImage(const Program& p, std::vector<uint8_t>& image) {
 
 void ConvertSong(Program& p) {
     if (p.MeasureCount == 0) {
-        if (p.PlayVoiceActive)
-            for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = p.SavedVelocities[v];
+        PutPlayVoiceVelocitiesBack(p);
         return;
     }
     if (MusicStatus(p) != 0) StopMusic(p);
@@ -289,9 +294,6 @@ void ConvertSong(Program& p) {
 
     p.CursorRow = 7;
     p.CursorColumn = 7;
-    if (p.PlayVoiceActive) {
-        // The other voices were silenced only for this image.
-        for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = p.SavedVelocities[v];
-        if (r.status == CmfBuildStatus::Ok) PlayCmfImage(p);
-    }
+    PutPlayVoiceVelocitiesBack(p);
+    if (p.PlayVoiceActive && r.status == CmfBuildStatus::Ok) PlayCmfImage(p);
 }

@@ -49,6 +49,27 @@ TEST_F(Conversion, OneVoiceExampleByteForByte) {
     EXPECT_TRUE(h.Showed("UNTITLED.CMF", 14, 35, 31));
 }
 
+TEST_F(Conversion, TitleIsUpperCasedAndShownAsSongAndCmfName) {
+    struct {
+        const char* title;
+        const char* upper;
+        const char* converting;
+        const char* cmf;
+    } cases[] = {{"song.svt", "SONG.SVT", "Converting SONG.SVT", "SONG.CMF"},
+                 {"Tune.cmf", "TUNE.CMF", "Converting TUNE.SVT", "TUNE.CMF"},
+                 {"ab", "AB", "Converting AB.SVT", "AB.CMF"}};
+    SetMeasure(1, 1, kFourQuarters);
+    for (const auto& c : cases) {
+        p.SongTitle = c.title;
+        ConvertSong(p);
+        EXPECT_EQ(p.SongTitle, c.upper);
+        EXPECT_TRUE(h.Showed(c.converting, 12, 28, 31)) << c.title;
+        EXPECT_TRUE(h.Showed("To", 13, 39, 31)) << c.title;
+        EXPECT_TRUE(h.Showed(c.cmf, 14, 35, 31)) << c.title;
+        EXPECT_EQ(p.CmfLength, 114);
+    }
+}
+
 TEST_F(Conversion, HeaderAndInstrumentBlockFollowTheVoices) {
     for (int v = 1; v <= 3; ++v) SetMeasure(v, 1, {" 401"});
     p.VoiceInstrument[2] = 5;  // CLARINET
