@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -138,5 +139,62 @@ TEST_F(Shell, OnlyTheMenusOwnItemsAreRun) {
                                {OptionsEntry, 9}, {PlayEntry, 6}, {HelpEntry, 4}};
     for (const auto& c : notItems) EXPECT_FALSE(RunMenuItem(p, c[0], c[1])) << c[0] << " " << c[1];
 }
+
+// Every screen the program shows, as shown.
+struct ScreensHost : host::ScriptHost {
+    std::vector<std::array<uint16_t, 2000>> screens;
+    void Present(const uint16_t* cells, const HardwareCursor& cursor, bool mouse) override {
+        screens.emplace_back();
+        std::copy(cells, cells + 2000, screens.back().begin());
+        ScriptHost::Present(cells, cursor, mouse);
+    }
+};
+
+struct NoticeCase {
+    const char* name;
+    std::vector<std::string> keys;
+    int titleColumn;  // first highlight column of the menu's bar entry
+    bool titleLit;    // while the notice shows
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
+
+// Without a card each of these shows the card notice; only Sound ON/OFF
+// keeps its bar entry highlighted meanwhile.
+const NoticeCase kNoticeCases[] = {
+    {"SoundToggleKeepsItsTitleLit", {"o", keys::Enter, "s"}, 14, true},
+    {"PlayReleasesItsTitleFirst", {"p", keys::Enter, "p"}, 59, false},
+    {"PlayVoiceReleasesItsTitleFirst", {"p", keys::Enter, "v"}, 59, false},
+};
+
+struct TitleDuringNotice : ::testing::TestWithParam<NoticeCase> {
+    ScreensHost h;
+    Program p{h};
+};
+
+TEST_P(TitleDuringNotice, ReleasedBeforeTheOperationOrAfter) {
+    const NoticeCase& c = GetParam();
+    Startup(p);
+    h.card.present = false;
+    for (const std::string& k : c.keys) h.Key(k);
+    try {
+        for (;;) MainLoopPass(p);
+    } catch (const host::ScriptEnded&) {
+    }
+    const std::string notice = "Can Not Find SOUND BLASTER CARD";
+    int shown = 0;
+    for (const auto& screen : h.screens) {
+        std::string text;
+        for (uint16_t cell : screen) text += char(cell & 0xFF);
+        if (text.find(notice) == std::string::npos) continue;
+        ++shown;
+        EXPECT_EQ(screen[c.titleColumn - 1] >> 8, c.titleLit ? 15 : 23);
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(CellAttr(p, 1, c.titleColumn), 23);  // and normal afterwards
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, TitleDuringNotice, ::testing::ValuesIn(kNoticeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
