@@ -164,6 +164,11 @@ void SortNames(std::vector<std::string>& list, int count, int direction) {
 
 // --- The picker ---------------------------------------------------------------
 
+std::string ShownName(const std::string& name, size_t width) {
+    if (name.size() <= width) return name;
+    return name.substr(0, width - 1) + "~";
+}
+
 namespace {
 
 constexpr int kMaxFiles = 500, kPerPage = 100, kPerColumn = 20, kEntryWidth = 15;
@@ -182,14 +187,8 @@ int ColumnIndex(const Picker& k) { return (k.current - FirstOfPage(k.page)) / kP
 int EntryRow(const Picker& k, int i) { return 3 + (i - FirstOfPage(k.page)) % kPerColumn; }
 int EntryColumn(const Picker& k, int i) { return 5 + kEntryWidth * ((i - FirstOfPage(k.page)) / kPerColumn); }
 
-// The 15 cells of an entry; a longer name shows its first 14 characters and "~".
-std::string Shown(const std::string& entry) {
-    if (entry.size() <= size_t(kEntryWidth)) return entry;
-    return entry.substr(0, kEntryWidth - 1) + "~";
-}
-
 void PrintEntry(Program& p, const Picker& k, int i) {
-    PrintAt(p, Shown(k.list[i]), EntryRow(k, i), EntryColumn(k, i), 111);
+    PrintAt(p, ShownName(k.list[i], kEntryWidth), EntryRow(k, i), EntryColumn(k, i), 111);
 }
 
 void GoToPage(Program& p, Picker& k, int page, int entry) {

@@ -71,12 +71,6 @@ void EmptyMeasures(Program& p) {
     for (int s = 1; s <= 12; ++s) p.SequenceFrom[s] = p.SequenceTo[s] = 0;
 }
 
-void ShowVoiceAndOctave(Program& p) {
-    PrintStatusNumber(p, NumberText(p.CurrentOctave), 24, 78, 3);
-    PrintStatusNumber(p, NumberText(p.CurrentVoice), 24, 57, 3);
-    UpdateVoiceColour(p);
-}
-
 // --- Writing ---------------------------------------------------------------
 
 void Plain(std::string& out, int value) { out += std::to_string(value) + "\r\n"; }
@@ -295,6 +289,14 @@ bool AskFileTitle(Program& p, std::string& title, const std::string& heading) {
     }
 }
 
+// The restored screen still names the file the song came from; the
+// information line is drawn again so that it names the file just written.
+void ShowSavedTitle(Program& p) {
+    const int measure = p.CurrentMeasure;  // drawing the line moves it to the page's first
+    ShowInfoLine(p);
+    p.CurrentMeasure = measure;
+}
+
 void BackToEditor(Program& p) {
     p.CursorRow = 7;
     p.CursorColumn = 7;
@@ -348,9 +350,11 @@ void ClearSong(Program& p) {
     p.MeasureCount = 0;
     p.CurrentOctave = 4;
     p.PlayVoiceActive = false;
+    PrintStatusNumber(p, NumberText(p.CurrentOctave), 24, 78, 3);
     DrawStaff(p);
     p.CurrentVoice = 1;
-    ShowVoiceAndOctave(p);
+    PrintStatusNumber(p, NumberText(p.CurrentVoice), 24, 57, 3);
+    UpdateVoiceColour(p);
     ShowInfoLine(p);
 }
 
@@ -362,23 +366,13 @@ void ClearBuffer(Program& p) {
         if (answer != 'Y') return BackToEditor(p);
         p.SongSaved = true;
     }
-    EmptyMeasures(p);
-    StopMusicIfPlaying(p);
-    RecreateCmfImage(p);
+    // Emptying the buffer is emptying the song, and more: the driver, the
+    // voices, the key signature and the title start afresh too.
+    ClearSong(p);
     if (FindDriver(p) != 0) ResetDriver(p);
-    p.CurrentPage = p.LastPage = 1;
-    p.MeasureCount = 0;
-    p.CurrentMeasure = 1;
-    p.Tempo = p.DurationScale = 120;
-    DrawStaff(p);
-    p.CurrentVoice = 1;
-    p.PlayVoiceActive = false;
     p.VoicesUsed = 1;
-    p.CurrentOctave = 4;
-    p.SongSaved = true;
     std::fill(std::begin(p.KeySharp), std::end(p.KeySharp), false);
     std::fill(std::begin(p.KeyFlat), std::end(p.KeyFlat), false);
-    ShowVoiceAndOctave(p);
     p.SongTitle = "UNTITLED.SVT";
     ShowInfoLine(p);
     BackToEditor(p);
@@ -399,6 +393,7 @@ void SaveSongFile(Program& p) {
     p.SongTitle = title;
     p.SongSaved = true;
     RestoreWholeScreen(p);
+    ShowSavedTitle(p);
     BackToEditor(p);
 }
 

@@ -1,5 +1,6 @@
 #include "files/song_info.h"
 
+#include "files/file_picker.h"
 #include "program.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
@@ -10,7 +11,7 @@ void ShowSongInfo(Program& p) {
     SaveScreen(p, 1, 1, 25, 80, own.data() + 1);
     int bottom = 22;
     DialogFrame(p, 4, 18, bottom, 62, 31, 31, "SVT File Info", "Press Any Key to Exit");
-    PrintAt(p, p.SongTitle, 6, 35, 31);
+    PrintAt(p, ShownName(p.SongTitle, 27), 6, 35, 31);  // up to the frame
     if (p.MeasureCount == 0) {
         PrintAt(p, "No Song File Created or Loaded", 12, 27, 31);
     } else {

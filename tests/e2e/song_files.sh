@@ -1,7 +1,8 @@
 #!/bin/bash
 # Song files with the real program in a real terminal (tmux, 80 x 25): a note
 # saved to disk, the buffer cleared, the song loaded back through the picker,
-# the song information window, a broken file refused, and the way out.
+# the song information window, a broken file refused, the way out, and the
+# song loaded and edited on after a new start in the same directory.
 # Usage: bash song_files.sh /path/to/stavit
 source "$(dirname "$0")/tmux_helpers.bash"
 e2e_setup song_files "${1:-}"
@@ -25,6 +26,7 @@ keys C-y
 typed "e2esong"
 keys Enter
 wait_gone "SAVE SONG FILE"
+wait_for "Title: E2ESONG.SVT" "the information line does not name the saved file"
 [ -f "$WORK/E2ESONG.SVT" ] || fail "no E2ESONG.SVT was written: $(ls -a "$WORK")"
 lines=$(grep -c $'\r$' "$WORK/E2ESONG.SVT")
 [ "$lines" -eq 34 ] || fail "the song file has $lines CR LF lines, not 34"
@@ -68,6 +70,29 @@ wait_notes "$empty"
 cmp -s "$WORK/BAD.SVT" <(printf ',\r\n') || fail "loading changed the file"
 
 # --- Out: the song is saved (loading emptied it after a saved state), no question
+file_menu
+keys x
+ended 0
+
+# --- Started again in the same directory: the song loads and is edited on
+start
+wait_for "Octave"
+file_menu
+keys l
+wait_for "Directory of *.SVT   2 Files"
+keys S Down Enter
+wait_for "Title: E2ESONG.SVT"
+wait_notes $((empty + 1))
+keys Right Right Right Right Enter
+wait_notes $((empty + 2))
+file_menu
+keys s
+wait_for "Input SongTitle: E2ESONG"
+keys Enter
+wait_gone "SAVE SONG FILE"
+two_quarters() { grep -q $'^ 8 \r$' "$WORK/E2ESONG.SVT"; }
+poll two_quarters || fail "the measure of two quarters was not saved: $(cat -A "$WORK/E2ESONG.SVT")"
+[ "$(grep -c $'\r$' "$WORK/E2ESONG.SVT")" -eq 34 ] || fail "the song file no longer has 34 lines"
 file_menu
 keys x
 ended 0

@@ -259,6 +259,13 @@ TEST_F(Shell, InfoOfAnEmptySong) {
     EXPECT_TRUE(h.ScriptEmpty());
 }
 
+TEST_F(Shell, InfoCutsALongTitleAtTheFrame) {
+    p.SongTitle = "a_song_name_much_longer_than_the_window.svt";
+    h.Type("q");
+    ShowSongInfo(p);
+    EXPECT_TRUE(h.Shown("a_song_name_much_longer_th~\xba", 6, 35));
+}
+
 TEST_F(Shell, InfoOfNineVoices) {
     p.SongTitle = "NINE.SVT";
     p.VoicesUsed = 9;

@@ -201,6 +201,17 @@ TEST_P(SaveDialog, EntrySavesTheNamedFile) {
     EXPECT_EQ(Listing(), std::vector<std::string>{GetParam().file});
     EXPECT_EQ(p.SongTitle, GetParam().file);
     EXPECT_TRUE(h.ScriptEmpty());
+    // The information line names the file just written.
+    std::string shown = GetParam().file;
+    shown.resize(12, ' ');
+    EXPECT_EQ(ScreenText(p, 2, 42, 12), shown);
+}
+
+TEST_F(FilesTest, SavingKeepsTheCurrentMeasure) {
+    p.MeasureCount = 2;
+    p.CurrentMeasure = 2;
+    Save(p, h, "song");
+    EXPECT_EQ(p.CurrentMeasure, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -467,6 +478,23 @@ TEST_F(UnsavedSong, ClearBufferResetsVoicesKeyAndTitle) {
     EXPECT_EQ(p.SongTitle, "UNTITLED.SVT");
     EXPECT_EQ(p.Tempo, 120);
     EXPECT_TRUE(p.MeasureNotes[2][2].empty());
+}
+
+TEST_F(UnsavedSong, ClearBufferLeavesTheScreenOfAFreshStart) {
+    p.CurrentVoice = 2;
+    p.CurrentOctave = 6;
+    p.CurrentPage = 2;
+    RedrawPage(p);  // the flat of the key signature on the staff
+    ShowInfoLine(p);
+    h.Type("Y");
+    ClearBuffer(p);
+    WatchingHost h2;
+    Program fresh{h2};
+    Startup(fresh);
+    EXPECT_EQ(p.Video, fresh.Video);
+    EXPECT_EQ(p.CurrentVoice, 1);
+    EXPECT_EQ(p.CurrentPage, 1);
+    EXPECT_EQ(p.CurrentOctave, 4);
 }
 
 TEST_F(UnsavedSong, LoadAfterYesEmptiesEvenWhenNothingIsChosen) {
