@@ -48,12 +48,10 @@ void InputField(Program& p, std::string& text, int& result, int colour) {
         } else if (key == 8) {
             if (pos > 0) {
                 text = padded.substr(0, pos - 1) + padded.substr(pos);
-                text.resize(width);
                 --pos;
             }
         } else if (key == keycodes::Del) {
-            text = padded.substr(0, pos) + (pos + 1 < int(padded.size()) ? padded.substr(pos + 1) : "");
-            text.resize(width, ' ');
+            text = padded.substr(0, pos) + padded.substr(pos + 1);
         } else if (key == keycodes::Left) {
             if (pos > 0) --pos;
         } else if (key == keycodes::Right) {
@@ -77,7 +75,7 @@ void InputField(Program& p, std::string& text, int& result, int colour) {
         } else {
             char c = char(key);
             if (insert) {
-                if (pos <= width) text = (text.substr(0, pos) + c + text.substr(pos)).substr(0, width);
+                text = (text.substr(0, pos) + c + text.substr(pos)).substr(0, width);
             } else if (pos < width) {
                 text[pos] = c;
             }

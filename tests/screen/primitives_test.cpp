@@ -122,7 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"up_and_f1", {keys::Up, ExtendedKey(59)}, "ABC     ", 10, 2},
         FieldCase{"end_then_right_stays", {keys::End, keys::Right}, "ABC     ", 17, 0},
         FieldCase{"backspace_past_end", {"1", "2", "3", "4", "5", "6", "7", "8", keys::Backspace},
-                  "1234567 ", 17, 0}),
+                  "1234567 ", 17, 0},
+        FieldCase{"del_past_end", {"1", "2", "3", "4", "5", "6", "7", "8", keys::Del},
+                  "12345678", 18, 0},
+        FieldCase{"insert_past_end", {"1", "2", "3", "4", "5", "6", "7", "8", keys::Ins, "9"},
+                  "12345678", 18, 1},
+        FieldCase{"insert_pushes_the_last_off", {keys::End, keys::Left, keys::Ins, "X", "Y"},
+                  "ABC   XY", 18, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldResult, EnterAcceptsEscRestores) {
