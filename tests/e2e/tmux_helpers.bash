@@ -71,11 +71,17 @@ fail() {
     exit 1
 }
 
-# Xterm SGR mouse reports, rows and columns from 1. Button 0 left, 2 right,
-# 3 both (as the program reads a press of both at once).
+# Xterm SGR mouse reports, rows and columns from 1: press BUTTON ROW COL,
+# with button 0 left and 2 right.
 press() { typed $'\e'"[<$1;$3;$2M"; }
 release() { typed $'\e'"[<$1;$3;$2m"; }
 click() { press "$@"; release "$@"; }
+# Both buttons at ROW COL: the two presses in one write, so that the program
+# sees them held together.
+click_both() {
+    typed $'\e'"[<0;$2;$1M"$'\e'"[<2;$2;$1M"
+    typed $'\e'"[<2;$2;$1m"$'\e'"[<0;$2;$1m"
+}
 point() { typed $'\e'"[<35;$2;$1M"; }  # the pointer moves to row, column
 
 # Polls a condition (a command) for up to 10 seconds.
