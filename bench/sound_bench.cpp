@@ -87,7 +87,7 @@ void BM_ChipAlone(benchmark::State& state) {
         size_t next = 0;
     };
     double rendered = 0;
-    std::vector<int16_t> out(1024);
+    std::vector<float> out(1024);
     for (auto _ : state) {
         auto r = std::make_unique<Replay>();
         host::ChipReset(r->chip);
@@ -95,7 +95,7 @@ void BM_ChipAlone(benchmark::State& state) {
         r->writes = &writes;
         host::Resampler resampler;
         host::ResamplerInit(resampler, soundtest::kRate);
-        auto next = [](void* ctx) -> int16_t {
+        auto next = [](void* ctx) -> int32_t {
             Replay& rp = *static_cast<Replay*>(ctx);
             while (rp.next < rp.writes->size() && (*rp.writes)[rp.next].sample <= rp.chip.clock) {
                 const Write& w = (*rp.writes)[rp.next++];

@@ -350,3 +350,119 @@ TEST(MusicDriver, ToneSoundsAndStops) {
     EXPECT_GT(Rms(card.samples, 0.005, 0.05), 1000);
     EXPECT_EQ(Rms(card.samples, 0.06, 0.2), 0);
 }
+
+namespace {
+
+// The largest change of slope between samples: a step in the wave shows as a spike.
+double Roughness(const std::vector<int16_t>& s, double from, double to) {
+    size_t a = std::max<size_t>(2, size_t(from * kRate)), b = std::min(s.size(), size_t(to * kRate));
+    double worst = 0;
+    for (size_t i = a; i < b; ++i) worst = std::max(worst, std::fabs(double(s[i]) - 2.0 * s[i - 1] + s[i - 2]));
+    return worst;
+}
+
+// Four notes of half a second on channel 0, each ending as the next begins.
+std::vector<uint8_t> Legato(const std::vector<uint8_t>& instrument) {
+    std::vector<uint8_t> m;
+    for (uint8_t key : {0x3C, 0x3E, 0x40, 0x41}) m.insert(m.end(), {0x00, 0x90, key, 0x64, 0x30, 0x90, key, 0x00});
+    m.insert(m.end(), {0x00, 0xFF, 0x2F});
+    return MakeImage({instrument}, m);
+}
+
+struct BoundaryCase {
+    const char* name;
+    std::vector<uint8_t> instrument;
+};
+
+class NoteBoundaries : public ::testing::TestWithParam<BoundaryCase> {};
+
+// A note that follows another on its channel starts as smoothly as one out of silence.
+TEST_P(NoteBoundaries, HaveNoClick) {
+    host::OfflineCard card;
+    StartImage(card, Legato(GetParam().instrument));
+    card.RenderSeconds(2.5);
+    double smooth = std::max(Roughness(card.samples, 0, 0.02), Roughness(card.samples, 0.1, 0.45));
+    for (double t : {0.5, 1.0, 1.5}) EXPECT_LT(Roughness(card.samples, t - 0.005, t + 0.02), 2.5 * smooth) << t;
+    // and still at its own pitch, on time
+    EXPECT_NEAR(PeakFrequency(card.samples, 1.52, 1.98, 300, 400), 349.2, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, NoteBoundaries,
+                         ::testing::Values(BoundaryCase{"Sine", kSine}, BoundaryCase{"Piano", kPiano}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LoudCase {
+    const char* name;
+    std::vector<uint8_t> instrument;
+    std::vector<uint8_t> keys;  // one per channel 0-8
+};
+
+// Both operators heard at full level.
+const std::vector<uint8_t> kLoudOrgan = {0x21, 0x21, 0x00, 0x00, 0xF0, 0xF0, 0x0F, 0x0F,
+                                         0x00, 0x00, 0x01, 0, 0, 0, 0, 0};
+
+class NineLoudVoices : public ::testing::TestWithParam<LoudCase> {};
+
+TEST_P(NineLoudVoices, NeverClip) {
+    const LoudCase& c = GetParam();
+    std::vector<uint8_t> m;
+    for (int ch = 0; ch < 9; ++ch) m.insert(m.end(), {0x00, uint8_t(0x90 + ch), c.keys[ch], 0x7F});
+    m.insert(m.end(), {0x60, 0xB0, 0x7B, 0x00, 0x00, 0xFF, 0x2F});
+    host::OfflineCard card;
+    StartImage(card, MakeImage({c.instrument}, m));
+    card.RenderSeconds(1.0);
+    int peak = 0, railed = 0;
+    for (int16_t s : card.samples) {
+        peak = std::max(peak, std::abs(int(s)));
+        railed += s >= 32767 || s <= -32767;
+    }
+    EXPECT_EQ(railed, 0);
+    EXPECT_GT(peak, 20000);  // loud still
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chords, NineLoudVoices,
+    ::testing::Values(LoudCase{"PianoChord", kPiano, {48, 52, 55, 60, 64, 67, 72, 76, 79}},
+                      LoudCase{"PianoUnison", kPiano, {60, 60, 60, 60, 60, 60, 60, 60, 60}},
+                      LoudCase{"OrganUnison", kLoudOrgan, {57, 57, 57, 57, 57, 57, 57, 57, 57}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+TEST(MusicDriver, LoudPassageLeavesLaterNotesAtTheirLevel) {
+    std::vector<uint8_t> m;
+    for (int ch = 0; ch < 9; ++ch) m.insert(m.end(), {0x00, uint8_t(0x90 + ch), 0x39, 0x7F});
+    for (int ch = 0; ch < 9; ++ch) m.insert(m.end(), {uint8_t(ch ? 0x00 : 0x30), uint8_t(0x90 + ch), 0x39, 0x00});
+    m.insert(m.end(), {0x60, 0x90, 0x45, 0x7F, 0x60, 0x90, 0x45, 0x00, 0x00, 0xFF, 0x2F});
+    host::OfflineCard loud, alone;
+    StartImage(loud, MakeImage({kLoudOrgan}, m));
+    StartImage(alone, MakeImage({kLoudOrgan}, {0x00, 0x90, 0x45, 0x7F, 0x60, 0x90, 0x45, 0x00, 0x00, 0xFF, 0x2F}));
+    loud.RenderSeconds(2.6);
+    alone.RenderSeconds(1.0);
+    EXPECT_NEAR(Rms(loud.samples, 1.7, 2.4), Rms(alone.samples, 0.2, 0.9), 0.02 * Rms(alone.samples, 0.2, 0.9));
+}
+
+TEST(MusicDriver, OutputDoesNotDependOnBlockSize) {
+    std::vector<int16_t> reference;
+    for (int block : {1024, 1, 311}) {
+        host::OfflineCard card;
+        StartImage(card, Legato(kPiano));
+        card.Tone(999, 0.3);
+        while (card.samples.size() < size_t(2.5 * kRate)) card.Render(block);
+        card.samples.resize(size_t(2.5 * kRate));
+        if (reference.empty()) reference = card.samples;
+        EXPECT_EQ(card.samples, reference) << "blocks of " << block;
+    }
+}
+
+TEST(MusicDriver, PauseWhileANoteWaitsForTheOneBefore) {
+    host::OfflineCard card;
+    StartImage(card, Legato(kSine));
+    card.RenderSeconds(1.001);  // E4 follows D4 at 1.0 s and waits while D4 fades
+    card.PauseMusic();
+    card.RenderSeconds(0.5);
+    EXPECT_LT(Rms(card.samples, 1.1, 1.5), 5);
+    card.ResumeMusic();
+    card.RenderSeconds(0.5);
+    EXPECT_NEAR(PeakFrequency(card.samples, 1.52, 1.98, 300, 400), 329.6, 1.0);
+}

@@ -85,6 +85,25 @@ void WriteFrequency(MusicDriver& d, int c, double semitones, bool keyOn) {
 
 void KeyOff(MusicDriver& d, int c) { ChipWrite(d.chip, 0xB0 + c, d.voices[c].b0); }
 
+void Silence(MusicDriver& d, int c) {
+    KeyOff(d, c);
+    d.voices[c].key = -1;
+    d.voices[c].waiting = false;
+}
+
+// A note that takes over a channel still sounding waits while the sound
+// before it fades at a fast release: restarting envelope and phase in the
+// middle of a wave would click. Rate 14 falls silent within 170 chip samples
+// (3.4 ms), well under a tick at any usual clock.
+constexpr int kFadeRate = 14;
+constexpr int kFadeSamples = 170;
+
+void FadeOut(MusicDriver& d, int c) {
+    KeyOff(d, c);
+    ChipWrite(d.chip, 0x80 + kOperator[c], kFadeRate);
+    ChipWrite(d.chip, 0x80 + kOperator[c] + 3, kFadeRate);
+}
+
 void WriteRhythm(MusicDriver& d) { ChipWrite(d.chip, 0xBD, d.bd); }
 
 int MelodicVoices(const MusicDriver& d) { return d.rhythm ? 6 : 9; }
@@ -92,7 +111,7 @@ int MelodicVoices(const MusicDriver& d) { return d.rhythm ? 6 : 9; }
 void SetRhythm(MusicDriver& d, bool on) {
     if (on)
         for (int c = 6; c < 9; ++c)
-            if (d.voices[c].key >= 0) KeyOff(d, c), d.voices[c].key = -1;
+            if (d.voices[c].key >= 0) Silence(d, c);
     for (int p = 0; p < 5; ++p) d.percussionKey[p] = -1;
     d.rhythm = on;
     d.bd = on ? 0x20 : 0x00;
@@ -128,8 +147,17 @@ void NoteOff(MusicDriver& d, const FmPart& part, int channel, int key) {
     if (channel >= MelodicVoices(d)) return;
     FmVoice& v = d.voices[channel];
     if (v.key != key || v.owner != &part) return;
-    KeyOff(d, channel);
-    v.key = -1;
+    Silence(d, channel);
+}
+
+// The waiting note of a channel, or a note on a quiet one: its instrument,
+// frequency and key-on. A music note held by a pause sounds at Resume.
+void StartVoice(MusicDriver& d, int c) {
+    FmVoice& v = d.voices[c];
+    v.waiting = false;
+    WriteVoiceInstrument(d, c, Instrument(*v.owner, v.channel), v.velocity);
+    bool held = v.owner == &d.music && d.player.paused;
+    WriteFrequency(d, c, Pitch(d, *v.owner, v.channel, v.key), !held);
 }
 
 void NoteOn(MusicDriver& d, const FmPart& part, int channel, int key, int velocity) {
@@ -138,19 +166,21 @@ void NoteOn(MusicDriver& d, const FmPart& part, int channel, int key, int veloci
         return PercussionOn(d, part, channel, key, velocity);
     if (channel >= MelodicVoices(d)) return;  // no chip channel for it
     FmVoice& v = d.voices[channel];
-    if (v.key >= 0) KeyOff(d, channel);  // one note per channel
-    WriteVoiceInstrument(d, channel, Instrument(part, channel), velocity);
+    bool sounding = !ChipChannelAtRest(d.chip, channel);  // one note per channel
     v.key = key;
     v.channel = channel;
     v.velocity = velocity;
     v.owner = &part;
-    WriteFrequency(d, channel, Pitch(d, part, channel, key), true);
+    if (!sounding) return StartVoice(d, channel);
+    FadeOut(d, channel);
+    v.waiting = true;
+    v.startAt = d.chip.clock + kFadeSamples;
 }
 
 void Retune(MusicDriver& d, const FmPart* onlyPart, int onlyChannel) {
     for (int c = 0; c < 9; ++c) {
         FmVoice& v = d.voices[c];
-        if (v.key < 0 || !v.owner) continue;
+        if (v.key < 0 || !v.owner || v.waiting) continue;  // a waiting note is tuned as it starts
         if (onlyPart && (v.owner != onlyPart || v.channel != onlyChannel)) continue;
         WriteFrequency(d, c, Pitch(d, *v.owner, v.channel, v.key), true);
     }
@@ -160,8 +190,7 @@ void Retune(MusicDriver& d, const FmPart* onlyPart, int onlyChannel) {
 void PartNotesOff(MusicDriver& d, const FmPart& part, int channel) {
     for (int c = 0; c < 9; ++c) {
         FmVoice& v = d.voices[c];
-        if (v.key >= 0 && v.owner == &part && (channel < 0 || v.channel == channel))
-            KeyOff(d, c), v.key = -1;
+        if (v.key >= 0 && v.owner == &part && (channel < 0 || v.channel == channel)) Silence(d, c);
     }
     for (int p = 0; p < 5; ++p)
         if (d.percussionKey[p] >= 0 && d.percussionOwner[p] == &part &&
@@ -290,7 +319,7 @@ bool PlayEvent(MusicDriver& d) {
 }
 
 // The player's share of one chip sample: the events due now.
-int16_t NextChipSample(void* context) {
+int32_t NextChipSample(void* context) {
     MusicDriver& d = *static_cast<MusicDriver*>(context);
     MusicPlayer& m = d.player;
     if (m.playing && !m.paused) {
@@ -298,6 +327,8 @@ int16_t NextChipSample(void* context) {
             if (!PlayEvent(d) || !m.playing || !ScheduleNext(d)) EndMusic(d);
         ++m.samples;
     }
+    for (int c = 0; c < 9; ++c)
+        if (d.voices[c].waiting && d.chip.clock >= d.voices[c].startAt) StartVoice(d, c);
     return ChipSample(d.chip);
 }
 
@@ -316,6 +347,7 @@ void CopyTable(FmPart& part, const uint8_t* records, int count) {
 void DriverInit(MusicDriver& d, int outRate) {
     ChipReset(d.chip);
     ResamplerInit(d.resampler, outRate);
+    LimiterInit(d.limiter, d.resampler.outRate);
     d.player.length = d.player.pos = 0;
     d.player.playing = d.player.paused = false;
     d.player.divisor = kDefaultDivisor;
@@ -371,7 +403,10 @@ void DriverPause(MusicDriver& d) {
     if (!d.player.playing || d.player.paused) return;
     d.player.paused = true;
     for (int c = 0; c < 9; ++c)
-        if (d.voices[c].key >= 0 && d.voices[c].owner == &d.music) KeyOff(d, c);
+        if (d.voices[c].key >= 0 && d.voices[c].owner == &d.music) {
+            if (d.voices[c].waiting) StartVoice(d, c);  // set up, held for Resume
+            else KeyOff(d, c);
+        }
     for (int p = 0; p < 5; ++p)
         if (d.percussionOwner[p] == &d.music) {
             d.bd &= uint8_t(~kPercussionBit[p]);
@@ -424,20 +459,32 @@ void DriverTone(MusicDriver& d, double hertz, double seconds) {
     t.total = t.remaining = std::max(1, int(std::lround(seconds * rate)));
 }
 
-void DriverRender(MusicDriver& d, int16_t* out, int frames) {
-    Resample(d.resampler, out, frames, NextChipSample, &d);
-    ToneState& t = d.tone;
-    // A square wave built from its odd harmonics below Nyquist, with 2 ms
-    // ramps so that it starts and stops without a click.
-    const double ramp = std::max(1.0, std::min(0.002 * d.resampler.outRate, t.total / 2.0));
+namespace {
+
+// A square wave built from its odd harmonics below Nyquist, with 2 ms ramps
+// so that it starts and stops without a click.
+void AddTone(ToneState& t, float* out, int frames, int rate) {
+    const double ramp = std::max(1.0, std::min(0.002 * rate, t.total / 2.0));
     for (int i = 0; i < frames && t.remaining > 0; ++i, --t.remaining) {
         int done = t.total - t.remaining;
         double gain = std::min({1.0, (done + 1) / ramp, t.remaining / ramp});
         double s = 0;
         for (int k = 0; k < t.harmonics; ++k) s += std::sin((2 * k + 1) * t.phase) / (2 * k + 1);
         t.phase = std::fmod(t.phase + t.step, 2 * M_PI);
-        long mixed = out[i] + std::lround(gain * 6000 * 4 / M_PI * s);
-        out[i] = int16_t(std::clamp(mixed, -32768L, 32767L));
+        out[i] += float(gain * 6000 * 4 / M_PI * s);
+    }
+}
+
+}  // namespace
+
+void DriverRender(MusicDriver& d, int16_t* out, int frames) {
+    float mix[256];
+    for (int done = 0; done < frames;) {
+        int n = std::min(frames - done, int(std::size(mix)));
+        Resample(d.resampler, mix, n, NextChipSample, &d);
+        AddTone(d.tone, mix, n, d.resampler.outRate);
+        Limit(d.limiter, mix, out + done, n);
+        done += n;
     }
 }
 

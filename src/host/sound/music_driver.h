@@ -33,6 +33,8 @@ struct FmVoice {
     int velocity = 0;
     const FmPart* owner = nullptr;
     uint8_t b0 = 0;        // last block/f-number high byte written, without key-on
+    bool waiting = false;  // the note waits for the one before it to fade out
+    uint64_t startAt = 0;  // chip sample at which it starts
 };
 
 struct MusicPlayer {
@@ -60,6 +62,7 @@ struct ToneState {
 struct MusicDriver {
     OplChip chip;
     Resampler resampler;
+    Limiter limiter;
     MusicPlayer player;
     FmPart music;     // programs and table of the playing song
     FmPart preview;   // the FM-music functions

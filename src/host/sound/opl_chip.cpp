@@ -8,10 +8,12 @@ namespace host {
 
 namespace {
 
+bool SlotAtRest(const opl3_slot& slot) { return slot.key == 0 && slot.eg_rout >= 0x1ff; }
+
 // Slots 0-17 are the two operators of the nine OPL2 channels.
 bool AllSlotsAtRest(const opl3_chip& chip) {
     for (int i = 0; i < 18; ++i)
-        if (chip.slot[i].key != 0 || chip.slot[i].eg_rout < 0x1ff) return false;
+        if (!SlotAtRest(chip.slot[i])) return false;
     return true;
 }
 
@@ -39,14 +41,22 @@ void ChipWrite(OplChip& c, int reg, int value) {
     if (c.watch) c.watch(c.watchContext, c.clock, reg, value);
 }
 
-int16_t ChipSample(OplChip& c) {
+int32_t ChipSample(OplChip& c) {
     ++c.clock;
     if (c.silent) return 0;
     int16_t buf[2];
     OPL3_Generate(&c.chip, buf);
+    // OPL2 mode sends every channel to both outputs; mixbuff[0] is the left
+    // sum as it stood before clipping.
+    int32_t sum = c.chip.mixbuff[0];
     // Checking the 18 envelopes is cheap next to a sample, but not free.
-    if (buf[0] == 0 && AllSlotsAtRest(c.chip)) c.silent = true;
-    return buf[0];  // OPL2 mode sends every channel to both outputs
+    if (sum == 0 && AllSlotsAtRest(c.chip)) c.silent = true;
+    return sum;
+}
+
+bool ChipChannelAtRest(const OplChip& c, int channel) {
+    const opl3_channel& ch = c.chip.channel[channel];
+    return SlotAtRest(*ch.slots[0]) && SlotAtRest(*ch.slots[1]);
 }
 
 void ResamplerInit(Resampler& r, int outRate) {
@@ -73,7 +83,7 @@ void ResamplerInit(Resampler& r, int outRate) {
     }
 }
 
-void Resample(Resampler& r, int16_t* out, int frames, int16_t (*next)(void*), void* context) {
+void Resample(Resampler& r, float* out, int frames, int32_t (*next)(void*), void* context) {
     for (int i = 0; i < frames; ++i) {
         const float* window = &r.history[r.head];
         double pos = double(r.frac) * kResamplePhases / r.outRate;
@@ -83,13 +93,27 @@ void Resample(Resampler& r, int16_t* out, int frames, int16_t (*next)(void*), vo
         const float* k1 = r.kernel[ph + 1];
         float y = 0;
         for (int j = 0; j < kResampleTaps; ++j) y += window[j] * (k0[j] + t * (k1[j] - k0[j]));
-        out[i] = int16_t(std::clamp(std::lround(y), -32768L, 32767L));
+        out[i] = y;
         for (r.frac += kChipRate; r.frac >= r.outRate; r.frac -= r.outRate) {
-            float x = next(context);
+            float x = float(next(context));
             r.history[r.head] = x;
             r.history[r.head + kResampleTaps] = x;
             r.head = (r.head + 1) % kResampleTaps;
         }
+    }
+}
+
+void LimiterInit(Limiter& l, int outRate) {
+    l.gain = 1;
+    l.recovery = float(1 - std::exp(-1.0 / (0.1 * std::max(outRate, 1))));
+}
+
+void Limit(Limiter& l, const float* in, int16_t* out, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        float level = std::fabs(in[i]) * l.gain;
+        if (level > kLimiterCeiling) l.gain *= kLimiterCeiling / level;
+        out[i] = int16_t(std::lround(in[i] * l.gain));
+        l.gain += (1 - l.gain) * l.recovery;
     }
 }
 

@@ -23,7 +23,11 @@ struct OplChip {
 
 void ChipReset(OplChip& c);
 void ChipWrite(OplChip& c, int reg, int value);
-int16_t ChipSample(OplChip& c);  // one sample at kChipRate
+// One sample at kChipRate: the sum of the nine channels before the chip's own
+// 16-bit clipping, so that loud chords keep their shape for the output stage.
+int32_t ChipSample(OplChip& c);
+// No key down on the channel's two operators and both envelopes at rest.
+bool ChipChannelAtRest(const OplChip& c, int channel);
 
 // Windowed-sinc interpolation from kChipRate to the output rate.
 constexpr int kResampleTaps = 32;
@@ -39,6 +43,19 @@ struct Resampler {
 
 void ResamplerInit(Resampler& r, int outRate);
 // Fills out[0..frames) pulling chip-rate samples from next(context) as needed.
-void Resample(Resampler& r, int16_t* out, int frames, int16_t (*next)(void*), void* context);
+void Resample(Resampler& r, float* out, int frames, int32_t (*next)(void*), void* context);
+
+// Keeps the output inside 16 bits without clipping: levels up to the ceiling
+// pass unchanged; a louder peak lowers the gain at once, which then recovers
+// over a tenth of a second.
+struct Limiter {
+    float gain = 1;
+    float recovery = 0;  // share of the way back to 1 per sample
+};
+
+constexpr float kLimiterCeiling = 32000;
+
+void LimiterInit(Limiter& l, int outRate);
+void Limit(Limiter& l, const float* in, int16_t* out, int frames);
 
 }  // namespace host
