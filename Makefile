@@ -31,7 +31,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program itself, so that starting it does not wait for the tests.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target stavit
 	./$(BUILD)/stavit
 
 test: build
