@@ -295,3 +295,44 @@ INSTANTIATE_TEST_SUITE_P(Classes, PreviewLengths,
                                            PreviewCase{7, 0.25}, PreviewCase{8, 0.15}));
 
 }  // namespace
+
+namespace {
+
+// The preview heard through the real driver, keeping time with the script clock.
+struct HeardPreview : PlaybackTest {
+    host::OfflineCard card{kRate, &h.clock};
+    void SetUp() override {
+        PlaybackTest::SetUp();
+        h.card.engine = &card;
+    }
+    // Previews a quarter note and returns when it started, in seconds of audio.
+    double Preview(int octave, int index) {
+        double start = h.clock;
+        PreviewNote(p, octave, 48 + index);
+        h.clock += 0.5;  // let it die away before the next
+        return start;
+    }
+};
+
+}  // namespace
+
+TEST_F(HeardPreview, EveryOctaveAtItsPitch) {
+    std::copy(kSine.begin(), kSine.end(), &p.InstrumentCache[1][0]);
+    for (int octave = 1; octave <= 7; ++octave)
+        for (int semitone : {0, 11}) {  // C and B: MIDI 24 to 107
+            double start = Preview(octave, 1 + semitone);
+            card.RenderSeconds(0.01);
+            double hz = 440 * std::pow(2.0, (12 * (octave + 1) + semitone - 69) / 12.0);
+            double found = PeakFrequency(card.samples, start + 0.05, start + 0.45, hz * 0.9, hz * 1.1);
+            EXPECT_NEAR(1200 * std::log2(found / hz), 0, 5) << "octave " << octave << " semitone " << semitone;
+        }
+}
+
+TEST_F(HeardPreview, EveryBuiltInInstrumentSounds) {
+    for (int slot = 1; slot <= 16; ++slot) {
+        p.VoiceInstrument[p.CurrentVoice] = slot;
+        double start = Preview(4, 1);
+        card.RenderSeconds(0.01);
+        EXPECT_GT(Rms(card.samples, start, start + 0.3), 100) << p.InstrumentNames[slot];
+    }
+}
