@@ -8,6 +8,7 @@
 #include "files/settings.h"
 #include "files/song_file.h"
 #include "program.h"
+#include "score/staff_display.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 #include "shell/errors.h"
@@ -24,20 +25,26 @@ void SaveCmfFile(Program& p) {
         }
         if (NormaliseFileName(title, ".CMF")) break;
     }
+    bool written = false;
     if (p.CmfImage[0] == 'C') {
         // Whole words: an odd length takes the zero after the end of track too.
         const int32_t length = std::clamp<int32_t>(p.CmfLength, 0, kCmfImageSize);
         WriteFileBlock(p, LocatedName(p.CmfPath, "*.CMF", title), p.CmfImage.data(), 2,
                        (length + 1) / 2);
-        if (DosErrorPending(p))
-            DosErrorBox(p, DosErrorNumber(p));
-        else
-            p.SongTitle = title;
+        written = !DosErrorPending(p);
+        if (!written) DosErrorBox(p, DosErrorNumber(p));
     } else {
         PrintAt(p, "Stavit File not Converted", 13, 28, 15);
         WaitKeyOrTimeout(p, 3);
     }
     RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
+    if (written) {
+        // The restored information line still shows the old title.
+        p.SongTitle = title;
+        const int measure = p.CurrentMeasure;  // drawing the line moves it to the page's first
+        ShowInfoLine(p);
+        p.CurrentMeasure = measure;
+    }
 }
 
 namespace {

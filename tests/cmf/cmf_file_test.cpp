@@ -5,6 +5,7 @@
 #include "cmf/conversion.h"
 #include "cmf_test_support.h"
 #include "screen/keyboard_mouse.h"
+#include "score/staff_display.h"
 #include "screen/screen_primitives.h"
 
 using namespace cmftest;
@@ -30,16 +31,27 @@ struct CmfFiles : SongFixture {
 TEST_F(CmfFiles, ConvertedSongIsSavedAndReadBack) {
     OneVoiceSong();
     const auto image = p.CmfImage;
+    ShowInfoLine(p);
     auto screen = p.Video;
+    p.CurrentMeasure = 2;
     h.Key(keys::Enter);  // the offered name, UNTITLED
     SaveCmfFile(p);
+    EXPECT_EQ(p.CurrentMeasure, 2);
     ASSERT_TRUE(dir.Exists("UNTITLED.CMF"));
     auto file = dir.Read("UNTITLED.CMF");
     ASSERT_EQ(file.size(), 114u);
     EXPECT_EQ(file[112], 0xFF);
     EXPECT_EQ(file[113], 0x2F);
     EXPECT_EQ(p.SongTitle, "UNTITLED.CMF");
-    EXPECT_EQ(p.Video, screen);
+    // Everything comes back but the information line, which names the new file.
+    EXPECT_EQ(ScreenText(p, 2, 35, 19), "Title: UNTITLED.CMF");
+    for (int cell = 0; cell < 2000; ++cell) {
+        const bool titleField = cell >= 80 + 41 && cell < 80 + 53;
+        if (!titleField) {
+            EXPECT_EQ(p.Video[cell], screen[cell]) << "cell " << cell;
+        }
+    }
+    screen = p.Video;
 
     RecreateCmfImage(p);
     p.SongTitle = "OTHER.SVT";
