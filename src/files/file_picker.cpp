@@ -126,6 +126,15 @@ void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory, 
     Record(p, f);
 }
 
+std::string ReadFileText(Program& p, const std::string& name, long most) {
+    const long size = FileSize(p, name);
+    if (DosErrorPending(p) || size <= 0) return "";
+    std::string text(std::min(size, most), '\0');
+    ReadFileBlock(p, name, reinterpret_cast<uint8_t*>(text.data()), 1, int(text.size()));
+    if (DosErrorPending(p)) text.clear();
+    return text;
+}
+
 bool DosErrorPending(const Program& p) { return p.DosError != 0; }
 
 int DosErrorNumber(const Program& p) { return p.DosError; }

@@ -27,6 +27,9 @@ void ReadFileBlock(Program& p, const std::string& name, uint8_t* memory, int ele
 // stays intact until the new one is complete.
 void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory,
                     int elementSize, int count);
+// The file's first bytes, at most `most` of them, read with FileSize and
+// ReadFileBlock; empty on failure, which DosErrorPending then tells.
+std::string ReadFileText(Program& p, const std::string& name, long most);
 bool DosErrorPending(const Program& p);
 int DosErrorNumber(const Program& p);
 void SortNames(std::vector<std::string>& list, int count, int direction);

@@ -48,11 +48,8 @@ void UseMarkers(Program& p) {
 // The three lines of the file, or false when it has fewer or holds bytes no
 // location can (a file not written by this program).
 bool ReadSettingsLines(Program& p, std::vector<std::string>& values) {
-    long size = FileSize(p, kSettingsFile);
-    if (DosErrorPending(p) || size <= 0) return false;
-    std::string text(std::min(size, 4096L), '\0');
-    ReadFileBlock(p, kSettingsFile, reinterpret_cast<uint8_t*>(text.data()), 1, int(text.size()));
-    if (DosErrorPending(p)) return false;
+    const std::string text = ReadFileText(p, kSettingsFile, 4096);
+    if (text.empty()) return false;
     size_t pos = 0;
     while (values.size() < 3 && pos < text.size()) {
         size_t end = std::min(text.find('\n', pos), text.size());

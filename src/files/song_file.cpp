@@ -258,13 +258,8 @@ void CommitSong(Program& p, const SongData& d) {
 
 // The whole file as text; a file the system cannot read is a run-time error.
 std::string ReadSongBytes(Program& p, const std::string& fileName) {
-    long size = FileSize(p, fileName);
+    std::string bytes = ReadFileText(p, fileName, kMostBytes);
     if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
-    std::string bytes(std::min(size, kMostBytes), '\0');
-    if (!bytes.empty()) {
-        ReadFileBlock(p, fileName, reinterpret_cast<uint8_t*>(bytes.data()), 1, int(bytes.size()));
-        if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
-    }
     // A DOS end-of-file mark ends the text.
     bytes.resize(std::min(bytes.size(), bytes.find('\x1a')));
     return bytes;
