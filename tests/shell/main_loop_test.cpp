@@ -76,6 +76,33 @@ TEST_F(Shell, OnlyTheJumpsToFirstOrLastPagePause) {
     EXPECT_GE(h.clock - before, 0.15);
 }
 
+struct BarPauseCase {
+    const char* name;
+    std::vector<std::string> keys;
+    double seconds;  // paused in all
+};
+
+// Only ReleaseTitle pauses; the arrows move the highlight at once.
+const BarPauseCase kBarPauses[] = {
+    {"ArrowsDoNotPause", {"f", keys::Right, keys::Left, keys::Left, keys::Esc}, 0},
+    {"EachLetterReleasesWithAPause", {"f", "o", "O", keys::Esc}, 0.5},
+    {"MenuEscapedReleasesWithAPause", {"p", keys::Enter, keys::Esc}, 0.25},
+    {"SwitchReleasesTheOldTitle", {"p", keys::Enter, keys::Right, keys::Esc}, 0.5},
+};
+
+void PrintTo(const BarPauseCase& c, std::ostream* os) { *os << c.name; }
+
+struct BarPauses : Shell, ::testing::WithParamInterface<BarPauseCase> {};
+
+TEST_P(BarPauses, OnlyReleasingATitlePauses) {
+    for (const std::string& k : GetParam().keys) h.Key(k);
+    Run();
+    EXPECT_NEAR(h.clock, GetParam().seconds, 0.05);  // each poll takes a millisecond
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BarPauses, ::testing::ValuesIn(kBarPauses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Shell, MenuLetterThenEscLeavesTheBarGreyWithHotLetters) {
     h.Key("f");
     h.Key(keys::Esc);
