@@ -25,7 +25,8 @@ e2e_setup() {
     E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/stavit-e2e-$name.XXXXXX") || exit 1
     WORK=$E2E_ROOT/work             # the program's current directory
     mkdir "$WORK" || exit 1
-    TMUX_CMD=(tmux -u -L "stavit-e2e-$name-$$-$RANDOM" -f /dev/null)
+    # The server's socket lives in that directory too, so nothing is left behind.
+    TMUX_CMD=(tmux -u -S "$E2E_ROOT/tmux.sock" -f /dev/null)
     SESSION=e2e
     trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$E2E_ROOT"' EXIT
     trap 'exit 130' INT TERM HUP
