@@ -407,11 +407,11 @@ void LoadSongFile(Program& p) {
     FilePicker(p, LocatedMask(p.SongPath, kSongMarker), name);
     RestoreWholeScreen(p);
     if (name.empty()) return BackToEditor(p);
-    if (p.MeasureCount > 0) ClearSong(p);
-    // From here the screen to come back to is the emptied song, for the load
-    // error below and for the error trap alike.
-    SaveWholeScreen(p);
 
+    // The file is read and checked before the song in memory is emptied: a
+    // file that fails (refused here, or a run-time error for the trap) leaves
+    // the song as it was, so the trap's save dialog can never write an
+    // emptied song over its file.
     SongReader reader{ReadSongBytes(p, LocatedName(p.SongPath, kSongMarker, name))};
     auto song = std::make_unique<SongData>();
     if (!ReadSong(reader, *song)) {
@@ -420,6 +420,7 @@ void LoadSongFile(Program& p) {
         RestoreWholeScreen(p);
         return BackToEditor(p);
     }
+    if (p.MeasureCount > 0) ClearSong(p);
     CommitSong(p, *song);
     ShowLoadedSong(p);
     p.SongTitle = name;

@@ -317,12 +317,19 @@ TEST_P(HostileFile, NeverCrashesAndNeverLeavesTheModelOutOfRange) {
             break;
     }
     if (c.outcome != Loads) {
-        // Nothing of the file reached the song, which was emptied before reading.
-        EXPECT_EQ(p.MeasureCount, 0);
+        // Nothing of the file reached the song, and the song in memory is
+        // kept whole, so a save offered by the trap cannot write it emptied.
+        EXPECT_EQ(p.MeasureCount, 1);
         EXPECT_EQ(p.VoicesUsed, 1);
         EXPECT_EQ(p.SongTitle, "UNTITLED.SVT");
+        EXPECT_EQ(p.MeasureNotes[1][1], Measure(" 449 449 449 449"));
+        EXPECT_EQ(p.MeasureFill[1][1], 16);
         for (int v = 1; v <= 9; ++v)
-            for (int m = 1; m <= 60; ++m) EXPECT_TRUE(p.MeasureNotes[v][m].empty());
+            for (int m = 1; m <= 60; ++m) {
+                if (v != 1 || m != 1) {
+                    EXPECT_TRUE(p.MeasureNotes[v][m].empty());
+                }
+            }
     }
 }
 
@@ -399,20 +406,18 @@ TEST_F(FilesTest, LoadedFileOfAnotherWriterGetsItsValues) {
     EXPECT_EQ(p.MeasureFill[2][2], 8);
 }
 
-TEST_F(FilesTest, RefusedFileLeavesTheScreenOfTheEmptiedSong) {
+TEST_F(FilesTest, RefusedFileLeavesTheSongAndItsScreen) {
     WriteText("BAD.SVT", ",\r\n");
     p.MeasureCount = 1;
     p.MeasureNotes[1][1] = Measure(" 449 449 449 449");
     p.MeasureFill[1][1] = 16;
     RedrawPage(p);
+    const auto before = p.Video;
     h.Key(keys::Enter);
     LoadSongFile(p);
-    // The screen shows the empty staff, the same as a fresh clear draws it.
-    WatchingHost h2;
-    Program q{h2};
-    Startup(q);
-    ClearSong(q);
-    EXPECT_EQ(p.Video, q.Video);
+    EXPECT_TRUE(h.Shown("FILE LOAD ERROR ! !", 12, 30));
+    EXPECT_EQ(p.Video, before);  // the song's own staff comes back
+    EXPECT_EQ(p.MeasureFill[1][1], 16);
     EXPECT_GE(h.clock, 2.0);  // the message stood for two seconds
 }
 
