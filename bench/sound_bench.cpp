@@ -65,6 +65,22 @@ void BM_DriverAndChip(benchmark::State& state) {
 }
 BENCHMARK(BM_DriverAndChip)->Unit(benchmark::kMillisecond);
 
+// An idle card (nothing sounding) rendering in 10 ms blocks, as the audio
+// thread does all the time: the goal is well under 1 % of a CPU.
+void BM_IdleCard(benchmark::State& state) {
+    host::OfflineCard card;
+    card.keepSamples = false;
+    double rendered = 0;
+    for (auto _ : state) {
+        card.Render(soundtest::kRate / 100);
+        rendered += 0.01;
+    }
+    // CPU seconds per hundredth of a second of audio: percent of a CPU.
+    state.counters["cpu_percent"] =
+        benchmark::Counter(rendered / 100, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_IdleCard);
+
 // The same register stream replayed into the chip and resampler alone.
 void BM_ChipAlone(benchmark::State& state) {
     std::vector<Write> writes;

@@ -63,6 +63,7 @@ void ResamplerInit(Resampler& r, int outRate) {
     r.outRate = outRate > 0 ? outRate : 48000;
     r.frac = 0;
     r.head = 0;
+    r.zeros = kResampleTaps;
     std::fill(std::begin(r.history), std::end(r.history), 0.0f);
     const double cutoff = 0.44 * std::min(r.outRate, kChipRate);  // Hz
     const double fc = 2 * cutoff / kChipRate;                      // of the chip's Nyquist
@@ -92,10 +93,12 @@ void Resample(Resampler& r, float* out, int frames, int32_t (*next)(void*), void
         const float* k0 = r.kernel[ph];
         const float* k1 = r.kernel[ph + 1];
         float y = 0;
-        for (int j = 0; j < kResampleTaps; ++j) y += window[j] * (k0[j] + t * (k1[j] - k0[j]));
+        if (r.zeros < kResampleTaps)  // an idle card costs next to nothing
+            for (int j = 0; j < kResampleTaps; ++j) y += window[j] * (k0[j] + t * (k1[j] - k0[j]));
         out[i] = y;
         for (r.frac += kChipRate; r.frac >= r.outRate; r.frac -= r.outRate) {
             float x = float(next(context));
+            r.zeros = x == 0 ? std::min(r.zeros + 1, kResampleTaps) : 0;
             r.history[r.head] = x;
             r.history[r.head + kResampleTaps] = x;
             r.head = (r.head + 1) % kResampleTaps;

@@ -38,6 +38,7 @@ struct Resampler {
     int64_t frac = 0;                     // position between inputs, in 1/outRate units
     float history[2 * kResampleTaps] = {};  // each input written twice: one window is contiguous
     int head = 0;
+    int zeros = 0;  // inputs in a row that were 0: a window of them gives 0 at once
     float kernel[kResamplePhases + 1][kResampleTaps] = {};
 };
 
