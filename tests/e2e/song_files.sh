@@ -57,7 +57,7 @@ wait_for "Measures =  1"
 keys q
 wait_gone "SVT File Info"
 
-# --- A broken file is refused and the song is emptied
+# --- A broken file is refused and the song stays as it was
 printf ',\r\n' > "$WORK/BAD.SVT"
 file_menu
 keys l
@@ -66,10 +66,10 @@ keys S
 keys Enter
 wait_for "FILE LOAD ERROR ! !"
 wait_gone "FILE LOAD ERROR ! !"
-wait_notes "$empty"
+wait_notes $((empty + 1))
 cmp -s "$WORK/BAD.SVT" <(printf ',\r\n') || fail "loading changed the file"
 
-# --- Out: the song is saved (loading emptied it after a saved state), no question
+# --- Out: the song is saved, no question
 file_menu
 keys x
 ended 0
