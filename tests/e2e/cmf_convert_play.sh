@@ -7,13 +7,7 @@ e2e_setup cmf_convert_play "${1:-}"
 start
 wait_for "Note Length = 1/4" "main screen did not come up"
 
-# Four quarter notes on the cursor's row, five columns apart.
-empty=$(screen | grep -o "█" | wc -l)
-for n in 1 2 3 4; do
-    keys Enter
-    wait_count "█" $((empty + n))
-    keys Right Right Right Right Right
-done
+write_four_quarters
 
 menu f "ConVert File"
 keys V

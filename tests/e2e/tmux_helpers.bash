@@ -114,6 +114,18 @@ wait_count() {
         fail "expected $2 of \"$1\" on the screen, found $(screen | grep -o -- "$1" | wc -l)"
 }
 
+# Four quarter notes on the cursor's row, five columns apart (one measure of
+# 4/4 on the same pitch), each waited for on the screen.
+write_four_quarters() {
+    local empty n
+    empty=$(screen | grep -o "█" | wc -l)
+    for n in 1 2 3 4; do
+        keys Enter
+        wait_count "█" $((empty + n))
+        keys Right Right Right Right Right
+    done
+}
+
 # Characters of column COL over rows FIRST..LAST.
 column_text() {
     local out="" r line
