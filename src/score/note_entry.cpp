@@ -22,8 +22,6 @@ int RowOctaveOffset(int row) { return 1 - row / 7; }
 
 bool IsAccidental(int c) { return c == '#' || c == 'b' || c == '%'; }
 
-std::string SlotCode(const std::string& text, int slot) { return text.substr(4 * slot - 4, 4); }
-
 void SetSlot(std::string& text, int slot, const std::string& code) {
     text.replace(4 * slot - 4, 4, code);
 }
@@ -254,16 +252,11 @@ void DeleteNote(Program& p, int measure, int slot) {
         return;
     }
 
-    std::string code = SlotCode(text, slot);
-    int index = (code[2] >= '0' && code[2] <= '9' && code[3] >= '0' && code[3] <= '9')
-                    ? (code[2] - '0') * 10 + (code[3] - '0')
-                    : 0;
-    int& fill = p.MeasureFill[p.CurrentVoice][measure];
-    fill -= NoteDuration(index);
-    int durationClass = DurationClassOf(NoteDuration(index));
-    bool dotted = durationClass == 2 || durationClass == 4 || durationClass == 6;
+    int duration = NoteDuration(CodeIndex(SlotCode(text, slot)));
+    p.MeasureFill[p.CurrentVoice][measure] -= duration;
+    bool dotted = IsDottedClass(DurationClassOf(duration));
     SetSlot(text, slot, kBlankSlot);
-    if (fill == 0 && measure == p.MeasureCount && p.VoicesUsed == 1) {
+    if (p.MeasureFill[p.CurrentVoice][measure] == 0 && measure == p.MeasureCount && p.VoicesUsed == 1) {
         --p.MeasureCount;
         p.CurrentMeasure = std::max(1, p.CurrentMeasure - 1);
     }

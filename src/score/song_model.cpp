@@ -26,6 +26,17 @@ int NoteDuration(int index) {
 
 int NoteMidiKey(int octave, int index) { return 12 * (octave + 1) + (index - 1) % 12; }
 
+bool IsDottedClass(int durationClass) {
+    return durationClass == 2 || durationClass == 4 || durationClass == 6;
+}
+
+int CodeIndex(const std::string& code) {
+    if (code.size() != 4 || code[2] < '0' || code[2] > '9' || code[3] < '0' || code[3] > '9') return 0;
+    return (code[2] - '0') * 10 + (code[3] - '0');
+}
+
+std::string SlotCode(const std::string& text, int slot) { return text.substr(4 * slot - 4, 4); }
+
 int NaturalSemitone(int letter) {
     static const int kSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
     return kSemitones[letter];

@@ -14,6 +14,12 @@ int DurationClassOf(int noteLength);
 int NoteDuration(int index);
 // 12 x (octave + 1) + (index - 1) mod 12
 int NoteMidiKey(int octave, int index);
+// Classes 2, 4 and 6 (dotted half, quarter, eighth) carry a dot.
+bool IsDottedClass(int durationClass);
+// NoteIndex of a 4-character code; 0 when its last two characters are not digits.
+int CodeIndex(const std::string& code);
+// The 4-character slot 1-23 of a measure text.
+std::string SlotCode(const std::string& text, int slot);
 // Semitone of a letter's natural note (Letter: C 0, D 2, ... B 11).
 int NaturalSemitone(int letter);
 

@@ -121,8 +121,7 @@ void DrawNote(Program& p, const NoteDrawing& n) {
         if (!BlankOrLine(p, row, n.column)) break;
         PutChar(p, glyph[k], row, n.column, p.VoiceColour);
     }
-    bool dotted = n.durationClass == 2 || n.durationClass == 4 || n.durationClass == 6;
-    if (dotted) PutChar(p, 7, n.row, n.column + 1, p.VoiceColour);
+    if (IsDottedClass(n.durationClass)) PutChar(p, 7, n.row, n.column + 1, p.VoiceColour);
     if (n.tie) PutChar(p, 26, n.row + towardsStem, n.column + 1, p.VoiceColour);
 }
 
@@ -158,12 +157,10 @@ int RowFromPitch(const Program& p, int band, int semitone, char modifier) {
 }
 
 void DrawStoredNote(Program& p, const std::string& code, int column) {
-    if (code.size() != 4) return;
+    int index = CodeIndex(code);
+    if (index < 1 || index > 96) return;
     char modifier = code[0];
     int octave = code[1] - '0';
-    if (code[2] < '0' || code[2] > '9' || code[3] < '0' || code[3] > '9') return;
-    int index = (code[2] - '0') * 10 + (code[3] - '0');
-    if (index < 1 || index > 96) return;
     int band = p.CurrentOctave + 1 - octave;
     if (band < BandUpper || band > BandBottom) return;
     int row = RowFromPitch(p, band, (index - 1) % 12, modifier);
@@ -199,7 +196,7 @@ void RedrawPage(Program& p) {
             p.CurrentVoice = v;
             UpdateVoiceColour(p);
             for (int slot = 1; slot <= kSlots && 4 * slot <= int(text.size()); ++slot) {
-                std::string code = text.substr(4 * slot - 4, 4);
+                std::string code = SlotCode(text, slot);
                 if (code != "    ") DrawStoredNote(p, code, kMeasureFirstColumns[m] + slot - 1);
             }
         }

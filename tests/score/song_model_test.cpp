@@ -35,6 +35,35 @@ TEST(SongModel, IndexesDurationsAndKeys) {
     EXPECT_EQ(DurationClassOf(5), 0);
 }
 
+TEST(SongModel, CodeIndexReadsTheLastTwoDigits) {
+    struct Case { const char* code; int index; };
+    const Case cases[] = {{" 449", 49}, {"Z467", 67}, {"R408", 8}, {"b596", 96},
+                          {" 4 9", 0},  {" 4x1", 0},  {"449", 0},  {"    ", 0}};
+    for (const Case& c : cases) EXPECT_EQ(CodeIndex(c.code), c.index) << c.code;
+}
+
+TEST(SongModel, VoiceColoursSignaturesAndLengthTexts) {
+    const int colours[] = {112, 116, 113, 114, 117, 118, 126, 120, 124};
+    for (int v = 1; v <= 9; ++v) EXPECT_EQ(VoiceColourOf(v), colours[v - 1]) << v;
+
+    host::ScriptHost h;
+    Program p{h};
+    struct Signature { int index; const char* text; int length; };
+    const Signature signatures[] = {{1, "4/4", 16}, {2, "3/4", 12}, {3, "6/8", 12}, {4, "2/4", 8}};
+    for (const Signature& s : signatures) {
+        SetSignature(p, s.index);
+        EXPECT_EQ(p.SignatureText, s.text);
+        EXPECT_EQ(p.MeasureLength, s.length);
+    }
+
+    struct Length { int length; const char* text; };
+    const Length lengths[] = {{1, "1/16"}, {2, "1/8"}, {3, "1/8."}, {4, "1/4"},
+                              {6, "1/4."}, {8, "1/2"}, {12, "1/2."}, {16, "1"}};
+    for (const Length& l : lengths) EXPECT_EQ(NoteLengthTextOf(l.length), l.text) << l.length;
+    for (int dotted : {12, 6, 3}) EXPECT_TRUE(IsDottedClass(DurationClassOf(dotted)));
+    for (int plain : {16, 8, 4, 2, 1}) EXPECT_FALSE(IsDottedClass(DurationClassOf(plain)));
+}
+
 TEST(SongModel, StartingAMeasureOnlyWhenItsFillIsZero) {
     host::ScriptHost h;
     Program p{h};
