@@ -2,7 +2,7 @@
 # The terminal is given back whichever way the program ends: SIGTERM, SIGHUP,
 # SIGINT. Also: a terminal too small at start shows a message until it is
 # made larger, and without a mouse the hardware cursor shows at the editing
-# cursor.
+# cursor. A terminal it cannot use is refused with a message.
 # Usage: bash terminal_restore.sh /path/to/stavit
 source "$(dirname "$0")/tmux_helpers.bash"
 e2e_setup terminal_restore "${1:-}"
@@ -39,6 +39,18 @@ poll cursor_at 6,6 ||
 keys Down Right
 poll cursor_at 7,7 ||
     fail "after Down and Right the cursor is at $(pane '#{cursor_y},#{cursor_x}'), expected 7,7 (row 8, column 8)"
+
+# Terminal types it cannot draw on: a clear message, status 1, no crash.
+for case in "nosuchterm:cannot use the terminal type" "dumb:cannot show a full screen"; do
+    start_session "term${case%%:*}" 80 25 "TERM=${case%%:*}"
+    wait_for "${case#*:}"
+    ended 1
+done
+
+# No terminal at all.
+message=$(echo | "$BIN" 2>&1 >/dev/null)
+[ $? -eq 1 ] && [[ "$message" == *"needs a terminal"* ]] ||
+    fail "without a terminal: \"$message\""
 
 echo "PASS"
 exit 0

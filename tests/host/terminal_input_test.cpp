@@ -94,6 +94,7 @@ TEST(DecodeInput, FunctionAndModifiedKeysAreExtendedCodes) {
         {"\x1b[24;5~", 138}, {"\x1b[1;5D", 115},  {"\x1b[1;5C", 116},  {"\x1b[5;5~", 132},
         {"\x1b[6;5~", 118},  {"\x1b[1;3A", 152},  {"\x1b[1;2A", 72},   {"\x1b[E", 76},
         {"\x1b[3;3~", 163},  {"\x1b[2;5~", 146},
+        {"\x1bO2P", 84},     {"\x1bO5S", 97},     {"\x1bO5A", 141},   // SS3 with a modifier
     };
     for (const Case& c : cases) {
         std::vector<std::string> keys = Keys(c.bytes);
@@ -131,7 +132,7 @@ TEST(DecodeInput, EscapeFollowedByAKeyIsTwoKeys) {
 
 TEST(DecodeInput, UnfinishedSequencesWaitThenResolve) {
     const char* prefixes[] = {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[<0;12", "\x1b[M ", "\xc3",
-                              "\x1b[["};
+                              "\x1b[[", "\x1bO2"};
     for (const char* bytes : prefixes) {
         InputEvent e;
         EXPECT_EQ(DecodeInput(bytes, false, 127, e), 0u) << Show(bytes);

@@ -143,10 +143,19 @@ bool TerminalHost::Open() {
     if (gSavedModes.c_cc[VERASE] == 8 || gSavedModes.c_cc[VERASE] == 127)
         eraseByte_ = gSavedModes.c_cc[VERASE];
 
+    const char* term = std::getenv("TERM");
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
-        const char* term = std::getenv("TERM");
         std::fprintf(stderr, "stavit: cannot use the terminal type \"%s\"\n", term ? term : "");
+        return false;
+    }
+    // A terminal that cannot place its cursor (TERM=dumb) would show nothing.
+    if (Capability("cup").empty()) {
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        std::fprintf(stderr, "stavit: the terminal type \"%s\" cannot show a full screen\n",
+                     term ? term : "");
         return false;
     }
     raw();

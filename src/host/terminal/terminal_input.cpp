@@ -182,11 +182,14 @@ size_t DecodeCsi(std::string_view bytes, bool complete, InputEvent& event) {
 size_t DecodeEscape(std::string_view bytes, bool complete, InputEvent& event) {
     if (bytes.size() < 2) return complete ? LoneEscape(event) : 0;
     if (bytes[1] == '[') return DecodeCsi(bytes, complete, event);
-    if (bytes[1] == 'O') {
-        if (bytes.size() < 3) return complete ? LoneEscape(event) : 0;
-        event.key = LetterKey(bytes[2], 1);
+    if (bytes[1] == 'O') {  // SS3, with a modifier digit from some terminals (ESC O 2 P)
+        size_t i = 2;
+        while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+        if (i >= bytes.size()) return complete ? LoneEscape(event) : 0;
+        int modifier = i > 2 ? Parameters(bytes.substr(2, i - 2))[0] : 1;
+        event.key = LetterKey(bytes[i], modifier);
         if (!event.key.empty()) event.kind = InputEvent::Key;
-        return 3;
+        return i + 1;
     }
     // Esc followed by anything else (Alt+key, or Esc typed ahead of a key):
     // Esc, and the next byte is a key of its own.
