@@ -567,6 +567,21 @@ TEST_F(NoteEntry, TurnPageRedrawsThatPagesMeasures) {
     EXPECT_EQ(ScreenText(p, 14, 1, 4), " 4  ");
 }
 
+TEST_F(NoteEntry, WhichStaffActionsPause) {
+    struct PauseCase { int octave, row, column; double pause; };
+    const PauseCase cases[] = {
+        {4, 13, 30, 0},    {4, 13, 55, 0},   {4, 13, 2, 0},     {4, 13, 5, 0},
+        {1, 14, 10, 0},    {2, 21, 10, 0},   {4, 13, 10, 0.25}, {4, 13, 54, 0.25},
+        {4, 9, 6, 0.25},   {4, 9, 1, 0.15},  {4, 13, 80, 0.15}, {4, 20, 80, 0.15},
+    };
+    for (const PauseCase& c : cases) {
+        p.CurrentOctave = c.octave;
+        h.clock = 0;
+        Act(c.row, c.column);
+        EXPECT_EQ(h.clock, c.pause) << c.octave << " " << c.row << "," << c.column;
+    }
+}
+
 TEST_F(NoteEntry, NoPauseOutsideTheStaff) {
     for (int row : {1, 2, 24, 25}) Act(row, 40);
     EXPECT_EQ(h.clock, 0);

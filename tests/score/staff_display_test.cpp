@@ -208,6 +208,22 @@ TEST_F(StaffDisplay, EarlierVoiceKeepsASharedCell) {
     EXPECT_EQ(p.VoiceColour, 116);
 }
 
+TEST_F(StaffDisplay, MeasuresAreDrawnInTurnWithTheirVoicesInside) {
+    // Voice 2's dot from the end of measure 1 and voice 1's sharp before
+    // measure 2 share the bar-line cell: the later measure's mark is drawn last.
+    p.VoicesUsed = 2;
+    p.MeasureNotes[2][1] = std::string(92, ' ');
+    p.MeasureNotes[2][1].replace(88, 4, " 437");  // slot 23, column 29: dotted quarter C4
+    p.MeasureNotes[1][2] = std::string(92, ' ');
+    p.MeasureNotes[1][2].replace(0, 4, "#450");  // slot 1, column 31: C#4
+    RedrawPage(p);
+    EXPECT_EQ(Char(13, 29), 219);
+    EXPECT_EQ(Attr(13, 29), 116);
+    EXPECT_EQ(Char(13, 30), '#');
+    EXPECT_EQ(Attr(13, 30), 112);
+    EXPECT_EQ(Char(13, 31), 219);
+}
+
 TEST_F(StaffDisplay, RedrawPageShowsTheKeySignatureAndOnlyThePagesMeasures) {
     p.KeySharp[LetterF] = true;
     p.KeySharp[LetterC] = true;
