@@ -9,12 +9,7 @@ wait_for "Note Length = 1/4" "main screen did not come up"
 
 write_four_quarters
 
-menu f "ConVert File"
-keys V
-wait_gone "ConVert File" "convert did not run"
-menu f "SAve CMF File"
-keys A
-wait_for "SAVE CMF FILE" "CMF save dialog did not open"
+convert_and_open_cmf_save
 keys Enter
 wait_gone "SAVE CMF FILE" "CMF save dialog did not close"
 

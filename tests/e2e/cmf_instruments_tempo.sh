@@ -48,12 +48,7 @@ wait_for "Set Sequence"
 keys 1 Enter 1 Enter 1 Enter 1 Enter Escape
 wait_gone "Set Sequence"
 
-menu f "ConVert File"
-keys V
-wait_gone "ConVert File" "convert did not run"
-menu f "SAve CMF File"
-keys A
-wait_for "SAVE CMF FILE" "CMF save dialog did not open"
+convert_and_open_cmf_save
 keys C-y t u n e Enter
 wait_gone "SAVE CMF FILE" "CMF save dialog did not close"
 wait_line 2 "Title: TUNE.CMF" "information line does not name the CMF file"

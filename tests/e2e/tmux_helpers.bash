@@ -126,6 +126,16 @@ write_four_quarters() {
     done
 }
 
+# File > Convert File, then File > Save CMF File up to its name dialog.
+convert_and_open_cmf_save() {
+    menu f "ConVert File"
+    keys V
+    wait_gone "ConVert File" "convert did not run"
+    menu f "SAve CMF File"
+    keys A
+    wait_for "SAVE CMF FILE" "CMF save dialog did not open"
+}
+
 # Characters of column COL over rows FIRST..LAST.
 column_text() {
     local out="" r line

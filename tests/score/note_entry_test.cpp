@@ -249,6 +249,12 @@ TEST_P(Refusal, BeepsAndChangesNothing) {
 }
 
 void NoteAt13_10(ScoreTest& t) { t.Act(13, 10); }
+// The same note of voice 1, then voice 2 is the one being edited.
+void NoteAt13_10ThenVoice2(ScoreTest& t) {
+    t.Act(13, 10);
+    t.p.CurrentVoice = 2;
+    UpdateVoiceColour(t.p);
+}
 // A dotted quarter C#4, tied: '#' at 9, head 13/10, stem 12 and 11, dot 13/11, tie 12/11;
 // and a voice 2 note at column 15.
 void DecoratedNote(ScoreTest& t) {
@@ -286,18 +292,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"slot_24_of_measure_3", nullptr, 13, 79},
         RefusalCase{"occupied_slot", NoteAt13_10, 9, 10},
         RefusalCase{"head_cell_of_an_earlier_voice",
-                    [](ScoreTest& t) {
-                        t.Act(13, 10);
-                        t.p.CurrentVoice = 2;
-                        UpdateVoiceColour(t.p);
-                    },
+                    NoteAt13_10ThenVoice2,
                     13, 10},
         RefusalCase{"stem_cell_of_an_earlier_voice",
-                    [](ScoreTest& t) {
-                        t.Act(13, 10);
-                        t.p.CurrentVoice = 2;
-                        UpdateVoiceColour(t.p);
-                    },
+                    NoteAt13_10ThenVoice2,
                     12, 10},
         RefusalCase{"accidental_cell_taken",
                     [](ScoreTest& t) {
