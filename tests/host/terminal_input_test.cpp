@@ -187,3 +187,31 @@ TEST(DecodeInput, SgrAndX10MouseReports) {
     EXPECT_EQ(events[1].key, "b");
     EXPECT_EQ(events[2].kind, InputEvent::Mouse);
 }
+
+// A number larger than any key, modifier or cell drops its whole sequence
+// (no key, no mouse report), and the key after it still arrives.
+TEST(DecodeInput, OversizedParametersDropTheWholeSequence) {
+    const char* cases[] = {
+        "\x1b[3538035325~",                // would wrap round in 32 bits
+        "\x1b[65536~",                     // just beyond the largest
+        "\x1b[3;4294967302~",              // a modifier that wraps to Ctrl
+        "\x1b[1;99999999999999999999A",
+        "\x1b[<0;3538035325;5M",           // mouse column
+        "\x1b[<0;10;99999999999999999999m",  // mouse row
+        "\x1b[<4294967296;10;5M",          // mouse button code
+        "\x1bO4294967298P",                // SS3 modifier digits
+    };
+    for (const char* bytes : cases) {
+        std::vector<InputEvent> events = DecodeAll(std::string(bytes) + "x");
+        ASSERT_EQ(events.size(), 1u) << Show(bytes);
+        EXPECT_EQ(events[0].kind, InputEvent::Key) << Show(bytes);
+        EXPECT_EQ(events[0].key, "x") << Show(bytes);
+    }
+    // The largest cell a tty can report, and leading zeros, are still numbers.
+    std::vector<InputEvent> events = DecodeAll("\x1b[<0;65535;000000000000000007M");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, InputEvent::Mouse);
+    EXPECT_EQ(events[0].mouse.column, 65535);
+    EXPECT_EQ(events[0].mouse.row, 7);
+    EXPECT_EQ(Keys("\x1b[0000000000003~"), std::vector<std::string>{keys::Del});
+}

@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_input.h"
 
+#include <optional>
 #include <vector>
 
 #include "host/terminal/cell_look.h"
@@ -54,13 +55,20 @@ std::string DeleteKey(int modifier) {
     return Extended(83);
 }
 
-std::vector<int> Parameters(std::string_view text) {
+// No key number, modifier or cell (the tty counts cells in 16 bits) is larger.
+constexpr int kLargestParameter = 65535;
+
+// The numbers of a sequence; none when one is larger than any real key or
+// cell, and then the whole sequence means nothing.
+std::optional<std::vector<int>> Parameters(std::string_view text) {
     std::vector<int> values{0};
     for (char c : text) {
-        if (c == ';' || c == ':')
+        if (c == ';' || c == ':') {
             values.push_back(0);
-        else if (c >= '0' && c <= '9')
+        } else if (c >= '0' && c <= '9') {
             values.back() = values.back() * 10 + (c - '0');
+            if (values.back() > kLargestParameter) return std::nullopt;
+        }
     }
     return values;
 }
@@ -104,7 +112,9 @@ std::string LetterKey(char final, int modifier) {
 std::string CsiKey(std::string_view parameters, char final) {
     if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';'))
         return "";  // private replies (?, >, =): not keys
-    std::vector<int> values = Parameters(parameters);
+    std::optional<std::vector<int>> parsed = Parameters(parameters);
+    if (!parsed) return "";
+    const std::vector<int>& values = *parsed;
     int modifier = values.size() > 1 ? values[1] : 1;
     if (final == '~') return TildeKey(values[0], modifier);
     if (final == 'M') return "";
@@ -112,8 +122,9 @@ std::string CsiKey(std::string_view parameters, char final) {
 }
 
 void SgrMouse(std::string_view parameters, char final, InputEvent& event) {
-    std::vector<int> v = Parameters(parameters.substr(1));
-    if (v.size() < 3) return;
+    std::optional<std::vector<int>> parsed = Parameters(parameters.substr(1));
+    if (!parsed || parsed->size() < 3) return;
+    const std::vector<int>& v = *parsed;
     int code = v[0];
     if (code & (64 | 128)) return;  // wheel and extra buttons
     event.kind = InputEvent::Mouse;
@@ -186,8 +197,8 @@ size_t DecodeEscape(std::string_view bytes, bool complete, InputEvent& event) {
         size_t i = 2;
         while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
         if (i >= bytes.size()) return complete ? LoneEscape(event) : 0;
-        int modifier = i > 2 ? Parameters(bytes.substr(2, i - 2))[0] : 1;
-        event.key = LetterKey(bytes[i], modifier);
+        std::optional<std::vector<int>> modifier = Parameters(bytes.substr(2, i - 2));
+        if (modifier) event.key = LetterKey(bytes[i], i > 2 ? (*modifier)[0] : 1);
         if (!event.key.empty()) event.kind = InputEvent::Key;
         return i + 1;
     }
