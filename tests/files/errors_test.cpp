@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(ErrorNumbers, Messages,
                                            MessageCase{64, "Illegal File Name Error!", "Illegal File Name Error!"},
                                            MessageCase{76, "Invalid Path Error!", "Invalid Path Error!"},
                                            MessageCase{53, "DOS FILE ERROR", "DOS File Error!"},
-                                           MessageCase{0, "DOS FILE ERROR", "DOS File Error!"}));
+                                           MessageCase{0, "DOS FILE ERROR", "DOS File Error!"}),
+                         [](const auto& info) { return "error_" + std::to_string(info.param.number); });
 
 // --- Saving under real failures: the message, and nothing lost -------------
 

@@ -26,6 +26,7 @@ struct Environment {
 };
 
 struct AbsentCase {
+    const char* name;
     const char* audio;
     const char* fmdrv;
     bool resident;
@@ -45,11 +46,15 @@ TEST_P(AbsentCard, AnswersNoCardAndIgnoresCalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, AbsentCard,
-                         ::testing::Values(AbsentCase{"none", nullptr, true}, AbsentCase{"none", "off", false},
-                                           AbsentCase{"NONE", "OFF", false}, AbsentCase{"none", "on", true},
-                                           AbsentCase{"speaker", nullptr, true},  // unknown: no card
-                                           AbsentCase{"wav:", nullptr, true},
-                                           AbsentCase{"wav:/no/such/directory/out.wav", nullptr, true}));
+                         ::testing::Values(AbsentCase{"none", "none", nullptr, true},
+                                           AbsentCase{"driver_off", "none", "off", false},
+                                           AbsentCase{"upper_case", "NONE", "OFF", false},
+                                           AbsentCase{"driver_on", "none", "on", true},
+                                           AbsentCase{"unknown_card", "speaker", nullptr, true},
+                                           AbsentCase{"wav_without_name", "wav:", nullptr, true},
+                                           AbsentCase{"wav_in_missing_directory", "wav:/no/such/directory/out.wav",
+                                                      nullptr, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WavCard, WritesAWholeFileOfWhatItPlays) {
     std::string path = ::testing::TempDir() + "card_output.wav";

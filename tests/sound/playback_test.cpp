@@ -83,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(Cards, HardwareCheck,
                          ::testing::Values(HardwareCase{true, true, ""},
                                            HardwareCase{false, true, "Can Not Find SOUND BLASTER CARD"},
                                            HardwareCase{false, false, "Can Not Find SOUND BLASTER CARD"},
-                                           HardwareCase{true, false, "SBFMDRV driver not installed"}));
+                                           HardwareCase{true, false, "SBFMDRV driver not installed"}),
+                         [](const auto& info) {
+                             return std::string(info.param.present ? "card" : "no_card") +
+                                    (info.param.resident ? "_driver" : "_no_driver");
+                         });
 
 TEST_F(PlaybackTest, PlayOnAnEmptyImageIsSilent) {
     Play(p);
@@ -105,6 +109,7 @@ TEST_F(PlaybackTest, PlayStartsTheImageInOrderAndSwitchesThePreviewOff) {
 }
 
 struct ClockCase {
+    const char* name;
     uint8_t byte0, byte1;
     int ticksPerSecond;
     long divisor;  // 0: nothing is played
@@ -129,13 +134,15 @@ TEST_P(ImageClock, DivisorFromTicksPerSecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, ImageClock,
-    ::testing::Values(ClockCase{'C', 'T', 96, 12429}, ClockCase{'C', 0, 96, 12429},
-                      ClockCase{0, 'T', 96, 12429}, ClockCase{0, 0, 96, 0}, ClockCase{'X', 'Y', 96, 0},
-                      ClockCase{'C', 'T', 0, 12429},      // no rate given: the CMF default
-                      ClockCase{'C', 'T', 18, 66288},     // beyond 16 bits, kept whole
-                      ClockCase{'C', 'T', 1, 1193180},
-                      ClockCase{'C', 'T', 1000, 1193},
-                      ClockCase{'C', 'T', 65535, 18}));
+    ::testing::Values(ClockCase{"ct_96", 'C', 'T', 96, 12429}, ClockCase{"c_only", 'C', 0, 96, 12429},
+                      ClockCase{"t_only", 0, 'T', 96, 12429}, ClockCase{"no_mark", 0, 0, 96, 0},
+                      ClockCase{"other_mark", 'X', 'Y', 96, 0},
+                      ClockCase{"no_rate", 'C', 'T', 0, 12429},   // the CMF default
+                      ClockCase{"rate_18", 'C', 'T', 18, 66288},  // beyond 16 bits, kept whole
+                      ClockCase{"rate_1", 'C', 'T', 1, 1193180},
+                      ClockCase{"rate_1000", 'C', 'T', 1000, 1193},
+                      ClockCase{"rate_65535", 'C', 'T', 65535, 18}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackTest, SlowSongsKeepTheirSpeed) {
     host::OfflineCard card;
@@ -292,7 +299,8 @@ TEST_P(PreviewLengths, NoteSoundsForItsLength) {
 INSTANTIATE_TEST_SUITE_P(Classes, PreviewLengths,
                          ::testing::Values(PreviewCase{1, 2.0}, PreviewCase{2, 1.5}, PreviewCase{3, 1.0},
                                            PreviewCase{4, 0.75}, PreviewCase{5, 0.5}, PreviewCase{6, 0.4},
-                                           PreviewCase{7, 0.25}, PreviewCase{8, 0.15}));
+                                           PreviewCase{7, 0.25}, PreviewCase{8, 0.15}),
+                         [](const auto& info) { return "class_" + std::to_string(info.param.durationClass); });
 
 }  // namespace
 
