@@ -118,8 +118,8 @@ void RestOn(Program& p) {
     PrintAt(p, "Off", 25, 37, kAtRest);
 }
 
-// Only the chosen accidental's flag is set; the others keep theirs although
-// their buttons show at rest.
+// The chosen accidental's flag is set and the other two are cleared, so the
+// note written next takes the accidental the buttons show.
 void Accidental(Program& p, char which) {
     if (p.RestOn) {
         p.RestOn = false;
@@ -129,9 +129,9 @@ void Accidental(Program& p, char which) {
     PrintAt(p, "#", 25, 42, which == '#' ? kPressed : kAtRest);
     PrintAt(p, "%", 25, 45, which == '%' ? kPressed : kAtRest);
     PrintAt(p, "b", 25, 48, which == 'b' ? kPressed : kAtRest);
-    if (which == '#') p.SharpOn = true;
-    if (which == '%') p.NaturalOn = true;
-    if (which == 'b') p.FlatOn = true;
+    p.SharpOn = which == '#';
+    p.NaturalOn = which == '%';
+    p.FlatOn = which == 'b';
 }
 
 void Sharp(Program& p) { Accidental(p, '#'); }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "score/note_entry.h"
+#include "score/song_model.h"
 #include "shell/status_bar.h"
 #include "shell_fixture.h"
 
@@ -68,7 +70,10 @@ const OneShotCase kOneShotCases[] = {
     {"RestOnTurnsTieOff", {23, 33}, false, true, false, false, false, 31, 15, 15, 31, 31, 31, 31},
     {"TieOnTurnsRestOff", {32, 22}, true, false, false, false, false, 15, 31, 31, 15, 31, 31, 31},
     {"RestOnThenOff", {32, 39}, false, false, false, false, false, 31, 15, 31, 15, 31, 31, 31},
-    {"SharpThenFlatKeepsBothFlags", {42, 48}, false, false, true, false, true, 31, 15, 31, 15, 31, 31, 15},
+    // Each accidental clears the other two: the flag set is the one shown.
+    {"SharpThenFlatKeepsFlatOnly", {42, 48}, false, false, false, false, true, 31, 15, 31, 15, 31, 31, 15},
+    {"FlatThenNaturalKeepsNaturalOnly", {48, 45}, false, false, false, true, false, 31, 15, 31, 15, 31, 15, 31},
+    {"NaturalThenSharpKeepsSharpOnly", {45, 42}, false, false, true, false, false, 31, 15, 31, 15, 15, 31, 31},
     {"NaturalShowsAlone", {45}, false, false, false, true, false, 31, 15, 31, 15, 31, 15, 31},
     {"AccidentalTurnsRestOff", {32, 42}, false, false, true, false, false, 31, 15, 31, 15, 15, 31, 31},
     {"AccidentalKeepsTie", {22, 48}, true, false, false, false, true, 15, 31, 31, 15, 31, 31, 15},
@@ -108,6 +113,26 @@ TEST_F(Shell, AccidentalsDoNotPause) {
     StatusControl(p, 42);
     StatusControl(p, 45);
     EXPECT_EQ(h.clock, before);
+}
+
+// The note written next carries the accidental last chosen: F4's row (10)
+// gives F sharp, E (F flat) or F natural.
+TEST_F(Shell, TheNoteTakesTheAccidentalShown) {
+    struct Case {
+        int first, second;
+        const char* code;
+    };
+    const Case cases[] = {{42, 48, "b453"}, {48, 45, "%454"}, {45, 42, "#455"}};
+    for (const Case& c : cases) {
+        StatusControl(p, c.first);
+        StatusControl(p, c.second);
+        CursorAt(10, 7);
+        StaffAction(p);
+        EXPECT_EQ(MeasureText(p, 1, 1).substr(0, 4), c.code) << c.first << " then " << c.second;
+        CursorAt(10, 7);
+        p.DeleteRequest = true;
+        StaffAction(p);
+    }
 }
 
 TEST_F(Shell, VoiceUpOnAnEmptyVoiceBeepsAndStays) {
