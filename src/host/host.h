@@ -65,7 +65,12 @@ public:
                          bool mouseCursorShown) = 0;
 
     // "" when no key is waiting, one byte, or a zero byte and a scan code.
-    // May wait a few milliseconds for input, never longer.
+    // With no key waiting it waits for one: while music plays or a mouse
+    // button is held, a few tens of milliseconds at most; otherwise until
+    // input (a key or a mouse report), a resize or a signal comes, however
+    // long that takes. A signal (EINTR) or a resize ends the wait with "", so
+    // the caller can act on what the signal handler noted; so does a mouse
+    // report that brings no key.
     virtual std::string PollKey() = 0;
     // True when a key is waiting (it stays waiting).
     virtual bool KeyWaiting() = 0;

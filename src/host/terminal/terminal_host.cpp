@@ -4,6 +4,7 @@
 #include "host/terminal/terminal_host.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,7 +38,12 @@ namespace {
 using namespace terminal;
 
 constexpr int kRows = 25, kColumns = 80;
-constexpr int kPollWaitMs = 10;  // PollKey's wait for input: an idle program sleeps
+// PollKey's wait for input. With nothing due it waits until input, a resize or
+// a signal comes, without waking; while a mouse button is held the program
+// acts on it as long as it stays down, and while music plays the program
+// keeps an eye on the music status.
+constexpr int kPollWaitMs = 10;    // a button held
+constexpr int kMusicPollMs = 50;  // music playing
 const char kMouseOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
 const char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 
@@ -48,6 +54,9 @@ size_t gRestoreLength = 0;
 struct termios gSavedModes;
 volatile sig_atomic_t gTerminalTaken = 0;
 volatile sig_atomic_t gResized = 0;
+// Written to by signal handlers so that a signal that arrives just before the
+// input wait begins still ends it.
+int gWakePipe[2] = {-1, -1};
 
 void RestoreFromSignal(int sig) {
     if (gTerminalTaken) {
@@ -59,7 +68,24 @@ void RestoreFromSignal(int sig) {
     raise(sig);
 }
 
-void NoteResize(int) { gResized = 1; }
+void NoteResize(int) {
+    gResized = 1;
+    WakeInputWait();
+}
+
+void OpenWakePipe() {
+    if (gWakePipe[0] >= 0 || pipe(gWakePipe) != 0) return;
+    for (int fd : gWakePipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+}
+
+void DrainWakePipe() {
+    char bytes[64];
+    while (gWakePipe[0] >= 0 && read(gWakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
 
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
@@ -100,7 +126,7 @@ private:
     int PairFor(int foreground, int background);
     void ApplyCursorStyle(int style);
     void TakeResize();
-    void ReadInput(int timeoutMs);
+    bool ReadInput(int timeoutMs);
     void Decode(bool complete);
     void Pump(int waitMs);
 
@@ -122,6 +148,7 @@ private:
     int nextPair_ = 1;
 
     std::string pending_;  // input bytes not decoded yet
+    bool quiet_ = true;    // the last PollKey found no input, no resize, no signal
     std::deque<std::string> keys_;
     uint8_t eraseByte_ = 127;
     bool mouseOn_ = false;
@@ -176,6 +203,7 @@ bool TerminalHost::Open() {
     gRestoreLength = std::min(restore.size(), sizeof gRestoreBytes);
     std::memcpy(gRestoreBytes, restore.data(), gRestoreLength);
     gTerminalTaken = 1;
+    OpenWakePipe();
     for (int s : kFatalSignals) signal(s, RestoreFromSignal);
     struct sigaction resize {};
     resize.sa_handler = NoteResize;
@@ -300,9 +328,16 @@ void TerminalHost::TakeResize() {
 
 // --- Input
 
-void TerminalHost::ReadInput(int timeoutMs) {
-    struct pollfd in {STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&in, 1, timeoutMs);
+// Waits up to timeoutMs (-1: without end) for input, and returns early when a
+// signal comes (EINTR or the wake pipe), the resize signal among them. False
+// when the time ran out with nothing.
+bool TerminalHost::ReadInput(int timeoutMs) {
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+    int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+    bool woken = ready != 0 || gResized;
+    if (ready > 0 && fds[1].revents) DrainWakePipe();
+    struct pollfd& in = fds[0];
+    ready = ready > 0 && in.revents ? 1 : 0;
     while (ready > 0) {
         char bytes[4096];
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
@@ -310,12 +345,13 @@ void TerminalHost::ReadInput(int timeoutMs) {
             pending_.append(bytes, n);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             raise(SIGHUP);  // the terminal is gone
-            return;
+            return true;
         }
         in.revents = 0;
         ready = poll(&in, 1, 0);
     }
     if (gResized) Show();  // the frame goes on screen in the new size at once
+    return woken;
 }
 
 void TerminalHost::Decode(bool complete) {
@@ -330,10 +366,13 @@ void TerminalHost::Decode(bool complete) {
     }
 }
 
+// waitMs -1: as long as nothing is due (see kPollWaitMs).
 void TerminalHost::Pump(int waitMs) {
     ++reads_;
     BeginMouseRead(mouse_);
-    ReadInput(waitMs);
+    if (waitMs < 0 && mouse_.held) waitMs = kPollWaitMs;
+    if (waitMs < 0 && card_->StatusByte() != 0) waitMs = kMusicPollMs;
+    if (ReadInput(waitMs)) quiet_ = false;
     Decode(false);
     if (!pending_.empty()) {  // a sequence has begun: give it a moment to finish
         ReadInput(kEscapeDelayMs);
@@ -342,8 +381,15 @@ void TerminalHost::Pump(int waitMs) {
     }
 }
 
+// The program draws some of what input changed only on its next pass (the
+// mouse cursor shown again after a click), so the wait without end comes
+// only after a poll that found nothing.
 std::string TerminalHost::PollKey() {
-    if (keys_.empty()) Pump(kPollWaitMs);
+    if (keys_.empty()) {
+        int wait = quiet_ ? -1 : kPollWaitMs;
+        quiet_ = true;
+        Pump(wait);
+    }
     if (keys_.empty()) return "";
     std::string key = keys_.front();
     keys_.pop_front();
@@ -424,6 +470,10 @@ bool TerminalHost::RunShell(const std::string& banner) {
 }
 
 }  // namespace
+
+void WakeInputWait() {
+    if (gWakePipe[1] >= 0) (void)!write(gWakePipe[1], "", 1);
+}
 
 std::unique_ptr<Host> MakeTerminalHost() {
     auto host = std::make_unique<TerminalHost>();

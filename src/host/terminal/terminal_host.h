@@ -12,4 +12,9 @@ namespace host {
 // there. Destroying it restores the terminal.
 std::unique_ptr<Host> MakeTerminalHost();
 
+// Ends PollKey's wait at once, or the next one if none is under way: for
+// signal handlers (async-signal-safe), so that a signal that arrives just
+// before the wait begins is not left waiting for the next key.
+void WakeInputWait();
+
 }  // namespace host
