@@ -91,6 +91,9 @@ struct Program {
 
     // --- Main loop and menus
     bool MouseOn = false;
+    // The keys (or the program, after a menu or dialog) placed the editing
+    // cursor last, not the mouse: the hardware cursor shows it.
+    bool KeyboardCursorOn = true;
     int SavedRow = 7;
     int SavedColumn = 7;
     int MenuWidth = 0;

@@ -21,6 +21,14 @@ struct MouseReply {
     int y = 0;
 };
 
+// Mouse driver answer to "read motion counters" (function 11), with the
+// wheel turns that wheel-aware drivers add: what the mouse did since the
+// last call.
+struct MotionReply {
+    int moves = 0;  // pointer reports: moves, presses, releases, wheel turns
+    int wheel = 0;  // notches: + towards the user (down), - away (up)
+};
+
 // The sound card with its resident music driver and FM-music functions.
 // Images are handed over with their whole length so the player never reads
 // outside them; the card copies what it needs when playback starts.
@@ -77,6 +85,7 @@ public:
 
     virtual bool MouseReset() = 0;  // true when a mouse is there
     virtual MouseReply MouseButtonPress(int button) = 0;
+    virtual MotionReply MouseMotion() = 0;
 
     virtual double Now() = 0;               // monotonic seconds
     virtual void Sleep(double seconds) = 0;  // the program waits (virtual in tests)

@@ -37,6 +37,11 @@ MouseState MouseButtonPress(Program& p, int button) {
     return MouseState{r.state, r.count, r.x, r.y};
 }
 
+MouseMotion ReadMouseMotion(Program& p) {
+    host::MotionReply r = p.host.MouseMotion();
+    return MouseMotion{r.moves, r.wheel};
+}
+
 // The software text cursor (screen mask 7700h, cursor mask 6FFFh) is drawn by
 // the presenter at the pointer's cell whenever the mouse cursor is shown.
 void MouseTextCursor(Program&) {}

@@ -48,10 +48,17 @@ struct MouseState {
     int y = 0;      // 8 x (row - 1)
 };
 
+// What the mouse did since the last call (function 11, with the wheel).
+struct MouseMotion {
+    int moves = 0;  // reports of the pointer: moved, pressed, released, wheel
+    int wheel = 0;  // notches: + down (towards the user), - up
+};
+
 bool MouseReset(Program& p);  // true when a mouse driver answers; cursor hidden
 void MouseShow(Program& p);
 void MouseHide(Program& p);
 MouseState MouseButtonPress(Program& p, int button);  // 0 left, 1 right
+MouseMotion ReadMouseMotion(Program& p);
 void MouseTextCursor(Program& p);
 bool MouseCursorShown(const Program& p);
 

@@ -136,6 +136,24 @@ void MenuBarMode(Program& p, int entry) {
     }
 }
 
+// The keys, or the program after a menu or dialog, placed the cursor: it
+// shows, and what the mouse did until now is spent.
+void KeyboardPlacedCursor(Program& p) {
+    p.KeyboardCursorOn = true;
+    if (p.MouseOn) ReadMouseMotion(p);
+}
+
+// A pointer that moves hides the keyboard cursor; the wheel turns pages as
+// Right and Left do at the edge of the staff. Returns true when the pass
+// ends here.
+bool MouseMotionAction(Program& p) {
+    MouseMotion motion = ReadMouseMotion(p);
+    if (motion.moves > 0) p.KeyboardCursorOn = false;
+    if (motion.wheel == 0) return false;
+    TurnPage(p, std::clamp(p.CurrentPage + motion.wheel, 1, 20));
+    return true;
+}
+
 // Left button down alone. Returns true when the pass ends here.
 bool LeftButton(Program& p) {
     MouseState m = MouseButtonPress(p, 0);
@@ -147,6 +165,7 @@ bool LeftButton(Program& p) {
             MouseHide(p);
             HighlightTitle(p, entry);
             if (OpenMenu(p, entry)) MenuBarMode(p, entry);
+            KeyboardPlacedCursor(p);
             return true;
         }
     } else if (m.y == 192) {
@@ -291,15 +310,19 @@ int BarEntryAt(int x) {
 
 void MainLoopPass(Program& p) {
     PollMusicStatus(p);
-    // With a mouse, the mouse cursor is the only pointer shown.
+    // Every terminal has a mouse, so the cursor the keys move shows whenever
+    // they moved it last; after the mouse, its own cursor is the pointer.
     PlaceCursor(p, p.CursorRow, p.CursorColumn);
     ShapeCursor(p, 2, 7);
-    ShowCursor(p, !p.MouseOn);
+    ShowCursor(p, !p.MouseOn || p.KeyboardCursorOn);
     p.SavedRow = p.CursorRow;
     p.SavedColumn = p.CursorColumn;
     std::string key = PollKey(p);
+    // The wheel waits for a pass without a key, so that no key is lost to it.
+    if (p.MouseOn && key.empty() && MouseMotionAction(p)) return;
     if (p.MouseOn && (LeftButton(p) || RightButton(p))) return;
     KeyAction(p, key);
+    if (!key.empty()) KeyboardPlacedCursor(p);
 }
 
 void MainLoop(Program& p) {

@@ -113,3 +113,23 @@ TEST(MouseTracker, UnknownButtonGetsStateOnly) {
     EXPECT_EQ(r.count, 0);
     EXPECT_EQ(ButtonReply(m, 0).count, 1);
 }
+
+// Every report counts as a move; wheel notches add up, on the grid only, and
+// are never a press.
+TEST(MouseTracker, MotionCountersAndTheWheel) {
+    MouseTracker m;
+    BeginMouseRead(m);
+    ApplyMouse(m, {MouseEvent::Motion, -1, 7, 9});
+    ApplyMouse(m, {MouseEvent::Wheel, 0, 7, 9, 1});
+    ApplyMouse(m, {MouseEvent::Wheel, 0, 7, 9, 1});
+    ApplyMouse(m, {MouseEvent::Wheel, 0, 7, 9, -1});
+    ApplyMouse(m, {MouseEvent::Wheel, 0, 30, 9, 1});  // off the grid
+    host::MotionReply r = MotionCounters(m);
+    EXPECT_EQ(r.moves, 5);
+    EXPECT_EQ(r.wheel, 1);
+    EXPECT_EQ(ButtonReply(m, 0).state, 0);
+    EXPECT_EQ(ButtonReply(m, 0).count, 0);
+    r = MotionCounters(m);
+    EXPECT_EQ(r.moves, 0);
+    EXPECT_EQ(r.wheel, 0);
+}

@@ -180,12 +180,23 @@ TEST(DecodeInput, SgrAndX10MouseReports) {
         EXPECT_EQ(e.mouse.row, c.row) << Show(c.bytes);
         EXPECT_EQ(e.mouse.column, c.column) << Show(c.bytes);
     }
-    // The wheel is not a button of the program; keys around reports survive.
-    std::vector<InputEvent> events = DecodeAll("a\x1b[<64;5;5M\x1b[<65;5;5Mb\x1b[<0;2;2M");
-    ASSERT_EQ(events.size(), 3u);
+    // The wheel is never a press of a button; keys around reports survive.
+    std::vector<InputEvent> events =
+        DecodeAll("a\x1b[<64;5;6M\x1b[<65;5;6Mb\x1b[<0;2;2M\x1b[Ma*%\x1b[<66;5;5M\x1b[<65;5;5m");
+    ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events[0].key, "a");
-    EXPECT_EQ(events[1].key, "b");
-    EXPECT_EQ(events[2].kind, InputEvent::Mouse);
+    EXPECT_EQ(events[3].key, "b");
+    EXPECT_EQ(events[4].mouse.kind, MouseEvent::Press);
+    const int wheelAt[] = {1, 2, 5};
+    const int turn[] = {-1, 1, 1};  // up, down, down (X10)
+    for (int i = 0; i < 3; ++i) {
+        const InputEvent& e = events[wheelAt[i]];
+        EXPECT_EQ(e.kind, InputEvent::Mouse) << i;
+        EXPECT_EQ(e.mouse.kind, MouseEvent::Wheel) << i;
+        EXPECT_EQ(e.mouse.wheel, turn[i]) << i;
+        EXPECT_EQ(e.mouse.row, i < 2 ? 6 : 5) << i;
+        EXPECT_EQ(e.mouse.column, i < 2 ? 5 : 10) << i;
+    }
 }
 
 // A number larger than any key, modifier or cell drops its whole sequence

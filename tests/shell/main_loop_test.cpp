@@ -449,3 +449,90 @@ TEST_F(Shell, EveryPassPollsTheMusicStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the mouse does last, then the keys or nothing: where the hardware
+// cursor stands and whether it shows. Every case starts with the pointer
+// moved, so the cursor starts hidden.
+struct PointerCase {
+    const char* name;
+    void (*script)(host::ScriptHost& h);
+    bool visible;
+    int row, column;
+};
+
+const PointerCase kPointerCases[] = {
+    {"DownShowsIt", [](host::ScriptHost& h) { h.Key(keys::Down); }, true, 8, 7},
+    {"AnyKeyShowsIt", [](host::ScriptHost& h) { h.Key("z"); }, true, 7, 7},
+    {"AMoveHidesIt", [](host::ScriptHost& h) { h.Key(keys::Down); h.Move(20, 40); }, false, 8, 7},
+    {"AStaffClickHidesIt", [](host::ScriptHost& h) { h.Key(keys::Down); h.Click(10, 12); }, false, 10, 12},
+    {"AButtonClickHidesIt", [](host::ScriptHost& h) { h.Key(keys::Down); h.Click(25, 5); }, false, 8, 5},
+    {"AMenuLeftShowsIt",
+     [](host::ScriptHost& h) {
+         h.Click(1, 5);
+         h.Key(keys::Esc);
+     },
+     true, 7, 7},
+    {"AWheelTurnHidesIt", [](host::ScriptHost& h) { h.Key(keys::Down); h.Wheel(1); }, false, 9, 7},
+};
+
+struct Pointer : Shell, ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(Pointer, TheKeyboardCursorShowsAfterTheKeysOnly) {
+    h.Move(20, 40);
+    h.Idle();
+    GetParam().script(h);
+    h.Idle();
+    Run();
+    EXPECT_EQ(p.Cursor.visible, GetParam().visible);
+    EXPECT_EQ(p.Cursor.row, GetParam().row);
+    EXPECT_EQ(p.Cursor.column, GetParam().column);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mouse, Pointer, ::testing::ValuesIn(kPointerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainLoopPointer, WithoutAMouseNothingChanges) {
+    host::ScriptHost h;
+    h.mousePresent = false;
+    Program p{h};
+    Startup(p);
+    h.Move(20, 40);
+    h.Wheel(1);
+    h.Idle();
+    try {
+        for (;;) MainLoopPass(p);
+    } catch (const host::ScriptEnded&) {
+    }
+    EXPECT_TRUE(p.Cursor.visible);
+    EXPECT_EQ(p.CurrentPage, 1);
+}
+
+// The wheel turns pages as Right and Left do at the edge of the staff: one a
+// notch, pages 1-20, the furthest page reached unchanged, the cursor at row 9,
+// column 7; it is never a click.
+TEST_F(Shell, TheWheelTurnsPages) {
+    struct Step {
+        int notches, page;
+    };
+    const Step steps[] = {{1, 2}, {1, 3}, {-1, 2}, {-1, 1}, {-1, 1}, {3, 4}};
+    for (const Step& s : steps) {
+        h.Wheel(s.notches);
+        h.Idle();
+        Run();
+        EXPECT_EQ(p.CurrentPage, s.page) << s.notches;
+        EXPECT_EQ(ScreenText(p, 2, 2, 7), "Page# " + std::to_string(s.page)) << s.notches;
+        EXPECT_EQ(p.CurrentMeasure, 3 * s.page - 2);
+        EXPECT_EQ(p.CursorRow, 9);
+        EXPECT_EQ(p.CursorColumn, 7);
+    }
+    EXPECT_EQ(p.LastPage, 1);
+    EXPECT_EQ(p.MeasureCount, 0);  // nothing written
+    p.CurrentPage = 20;
+    h.Wheel(1);
+    Run();
+    EXPECT_EQ(p.CurrentPage, 20);
+}
+
+}  // namespace

@@ -95,7 +95,15 @@ TEST(ShellStartup, WithoutMouseTheHardwareCursorShowsAtTheEditingCursor) {
     EXPECT_EQ(p.Cursor.endLine, 7);
 }
 
-TEST_F(Shell, WithMouseTheHardwareCursorIsHidden) {
+// With a mouse the hardware cursor shows where the keys act until the mouse
+// moves; then the mouse cursor is the only pointer.
+TEST_F(Shell, WithMouseTheHardwareCursorHidesWhenTheMouseMoves) {
+    h.Idle();
+    Run();
+    EXPECT_TRUE(p.Cursor.visible);
+    EXPECT_EQ(p.Cursor.row, 7);
+    EXPECT_EQ(p.Cursor.column, 7);
+    h.Move(20, 40);
     h.Idle();
     Run();
     EXPECT_FALSE(p.Cursor.visible);

@@ -94,6 +94,12 @@ void ScriptHost::Press(int buttons, int row, int column) {
 
 void ScriptHost::Release() { events_.push_back({Event::ReleaseEvent, ""}); }
 
+void ScriptHost::Move(int row, int column) {
+    events_.push_back({Event::MoveEvent, "", 0, 8 * (column - 1), 8 * (row - 1)});
+}
+
+void ScriptHost::Wheel(int notches) { events_.push_back({Event::WheelEvent, "", notches}); }
+
 void ScriptHost::Click(int row, int column, int buttons) {
     Press(buttons, row, column);
     Release();
@@ -110,6 +116,7 @@ std::string ScriptHost::PollKey() {
     Event e = events_.front();
     events_.pop_front();
     clock += 0.001;
+    if (e.kind != Event::KeyEvent && e.kind != Event::IdleEvent) ++motion_.moves;
     switch (e.kind) {
         case Event::KeyEvent:
             return e.key;
@@ -125,6 +132,11 @@ std::string ScriptHost::PollKey() {
         case Event::ReleaseEvent:
             held_ = 0;
             return "";
+        case Event::MoveEvent:
+            return "";
+        case Event::WheelEvent:
+            motion_.wheel += e.buttons;
+            return "";
         case Event::IdleEvent:
             return "";
     }
@@ -136,6 +148,7 @@ bool ScriptHost::KeyWaiting() { return !events_.empty() && events_.front().kind 
 bool ScriptHost::MouseReset() {
     held_ = 0;
     presses_[0] = presses_[1] = 0;
+    motion_ = {};
     return mousePresent;
 }
 
@@ -147,6 +160,12 @@ MouseReply ScriptHost::MouseButtonPress(int button) {
     presses_[button] = 0;
     r.x = lastX_[button];
     r.y = lastY_[button];
+    return r;
+}
+
+MotionReply ScriptHost::MouseMotion() {
+    MotionReply r = mousePresent ? motion_ : MotionReply{};
+    motion_ = {};
     return r;
 }
 

@@ -61,6 +61,8 @@ public:
     // Mouse: buttons 1 left, 2 right, 3 both; position as a text cell.
     void Press(int buttons, int row, int column);
     void Release();
+    void Move(int row, int column);  // the pointer moves onto a cell
+    void Wheel(int notches);         // + down (towards the user), - up
     void Click(int row, int column, int buttons = 1);  // press then release
     void Idle(int polls = 1);  // polls that find nothing
     bool ScriptEmpty() const { return events_.empty(); }
@@ -83,6 +85,7 @@ public:
     bool KeyWaiting() override;
     bool MouseReset() override;
     MouseReply MouseButtonPress(int button) override;
+    MotionReply MouseMotion() override;
     double Now() override;
     void Sleep(double seconds) override;
     void Beep() override;
@@ -92,7 +95,7 @@ public:
 
 private:
     struct Event {
-        enum Kind { KeyEvent, PressEvent, ReleaseEvent, IdleEvent } kind;
+        enum Kind { KeyEvent, PressEvent, ReleaseEvent, MoveEvent, WheelEvent, IdleEvent } kind;
         std::string key;
         int buttons = 0, x = 0, y = 0;
     };
@@ -100,6 +103,7 @@ private:
     int held_ = 0;               // buttons down now
     int presses_[2] = {0, 0};    // presses since the last query, per button
     int lastX_[2] = {0, 0}, lastY_[2] = {0, 0};
+    MotionReply motion_;  // since the last MouseMotion
 };
 
 }  // namespace host

@@ -25,6 +25,8 @@ void ApplyMouse(MouseTracker& m, const MouseEvent& e) {
     bool onGrid = OnGrid(e);
     m.row = onGrid ? e.row : 0;
     m.column = onGrid ? e.column : 0;
+    ++m.motion.moves;
+    if (e.kind == MouseEvent::Wheel && onGrid) m.motion.wheel += e.wheel;
     if (e.kind == MouseEvent::Release) {
         Release(m, e.button < 0 ? m.held : 1 << e.button);
         return;
@@ -37,6 +39,12 @@ void ApplyMouse(MouseTracker& m, const MouseEvent& e) {
     ++m.presses[e.button];
     m.pressRow[e.button] = e.row;
     m.pressColumn[e.button] = e.column;
+}
+
+MotionReply MotionCounters(MouseTracker& m) {
+    MotionReply r = m.motion;
+    m.motion = {};
+    return r;
 }
 
 MouseReply ButtonReply(MouseTracker& m, int button) {

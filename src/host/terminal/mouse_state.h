@@ -17,6 +17,7 @@ struct MouseTracker {
     int pressColumn[3] = {1, 1, 1};
     int row = 0;  // the pointer's cell; 0 while it is off the grid or not known
     int column = 0;
+    MotionReply motion;  // reports and wheel notches since the last question
 };
 
 // A new read of the terminal's input begins. A release that came in the same
@@ -27,6 +28,9 @@ void BeginMouseRead(MouseTracker& m);
 // One mouse report. The grid is 80 x 25 cells from the terminal's top left;
 // presses outside it are not the program's.
 void ApplyMouse(MouseTracker& m, const MouseEvent& e);
+
+// Answer to "read motion counters": the counters start again from 0.
+MotionReply MotionCounters(MouseTracker& m);
 
 // Answer to "button press information" for button 0 (left), 1 (right) or 2
 // (middle): the press count starts again from 0.

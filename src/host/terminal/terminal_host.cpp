@@ -111,6 +111,7 @@ public:
     bool KeyWaiting() override;
     bool MouseReset() override;
     MouseReply MouseButtonPress(int button) override;
+    MotionReply MouseMotion() override;
     double Now() override;
     void Sleep(double seconds) override;
     void Beep() override;
@@ -420,6 +421,11 @@ MouseReply TerminalHost::MouseButtonPress(int button) {
         answeredAt_[button] = reads_;
     }
     return ButtonReply(mouse_, button);
+}
+
+MotionReply TerminalHost::MouseMotion() {
+    if (!mouseOn_) return {};
+    return MotionCounters(mouse_);
 }
 
 // --- Time and sound

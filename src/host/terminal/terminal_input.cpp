@@ -121,12 +121,27 @@ std::string CsiKey(std::string_view parameters, char final) {
     return LetterKey(final, modifier);
 }
 
+// xterm reports the wheel as buttons 4 (up) and 5 (down), codes 64 and 65, a
+// press with no release; 66 and 67 (tilting it sideways) mean nothing here.
+void WheelTurn(int code, int row, int column, InputEvent& event) {
+    if ((code & (32 | 2)) != 0) return;
+    event.kind = InputEvent::Mouse;
+    event.mouse.kind = MouseEvent::Wheel;
+    event.mouse.wheel = (code & 1) ? 1 : -1;
+    event.mouse.row = row;
+    event.mouse.column = column;
+}
+
 void SgrMouse(std::string_view parameters, char final, InputEvent& event) {
     std::optional<std::vector<int>> parsed = Parameters(parameters.substr(1));
     if (!parsed || parsed->size() < 3) return;
     const std::vector<int>& v = *parsed;
     int code = v[0];
-    if (code & (64 | 128)) return;  // wheel and extra buttons
+    if (code & 128) return;  // extra buttons
+    if (code & 64) {
+        if (final == 'M') WheelTurn(code, v[2], v[1], event);
+        return;
+    }
     event.kind = InputEvent::Mouse;
     event.mouse.column = v[1];
     event.mouse.row = v[2];
@@ -141,7 +156,8 @@ void SgrMouse(std::string_view parameters, char final, InputEvent& event) {
 
 void X10Mouse(std::string_view report, InputEvent& event) {
     int code = uint8_t(report[0]) - 32;
-    if (code & (64 | 128)) return;
+    if (code & 128) return;
+    if (code & 64) return WheelTurn(code, uint8_t(report[2]) - 32, uint8_t(report[1]) - 32, event);
     event.kind = InputEvent::Mouse;
     event.mouse.column = uint8_t(report[1]) - 32;
     event.mouse.row = uint8_t(report[2]) - 32;

@@ -12,10 +12,11 @@
 namespace host::terminal {
 
 struct MouseEvent {
-    enum Kind { Press, Release, Motion } kind = Motion;
+    enum Kind { Press, Release, Motion, Wheel } kind = Motion;
     int button = 0;  // 0 left, 1 right, 2 middle; -1: a release that names no button
     int row = 1;     // terminal cell, counted from 1
     int column = 1;
+    int wheel = 0;   // a Wheel turn: +1 down (towards the user), -1 up
 };
 
 struct InputEvent {
