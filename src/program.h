@@ -124,6 +124,15 @@ struct Program {
     std::string CmfPath = "*.CMF";
     std::string SbiPath = "*.SBI";
     int DosError = 0;  // error number of the last DOS file service, 0 = none
+    // Names the system knows by other bytes than the program's code page 437
+    // text turns into: each file chosen in the picker (shown as its directory
+    // gives it, with "?" for what the code page has not) and locations read
+    // from the settings file. A shown text ending in a separator is a location.
+    struct RealName {
+        std::string shown;
+        std::string system;
+    };
+    std::vector<RealName> RealNames;
 };
 
 // Recreate the CMF image all zero.

@@ -1,6 +1,7 @@
 #include "files/file_picker.h"
 
 #include <algorithm>
+#include <cctype>
 #include <tuple>
 #include <utility>
 
@@ -37,10 +38,11 @@ int ErrorNumber(const host::FileFailure& f) {
 void RecordCode(Program& p, int code) { p.DosError = kErrorNumbers[code]; }
 void Record(Program& p, const host::FileFailure& f) { p.DosError = ErrorNumber(f); }
 
-// Every service starts with a clean record and takes names of 1-64 characters.
+// Every service starts with a clean record; the system says which names are
+// too long.
 bool Begin(Program& p, const std::string& name) {
     p.DosError = 0;
-    if (name.empty() || name.size() > 64) {
+    if (name.empty()) {
         RecordCode(p, kBadName);
         return false;
     }
@@ -49,41 +51,77 @@ bool Begin(Program& p, const std::string& name) {
 
 bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper((unsigned char)x) == std::toupper((unsigned char)y);
+           });
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The directory part of a mask or name, with its final separator.
+std::string DirectoryPart(const std::string& name) {
+    size_t i = name.size();
+    while (i > 0 && !IsSeparator(name[i - 1])) --i;
+    return name.substr(0, i);
+}
+
 }  // namespace
+
+std::string HostName(const Program& p, const std::string& name) {
+    // The longest remembered name that is the whole name, or a location it begins with.
+    const Program::RealName* best = nullptr;
+    for (const Program::RealName& r : p.RealNames) {
+        const bool whole = SameIgnoringCase(r.shown, name);
+        const bool location = !r.shown.empty() && IsSeparator(r.shown.back()) &&
+                              name.size() > r.shown.size() &&
+                              SameIgnoringCase(name.substr(0, r.shown.size()), r.shown);
+        if ((whole || location) && (!best || r.shown.size() > best->shown.size())) best = &r;
+    }
+    if (!best) return host::SystemName(name);
+    return best->system + host::SystemPath(host::SystemText(name.substr(best->shown.size())), false);
+}
+
+void RememberRealName(Program& p, const std::string& shown, const std::string& system) {
+    std::erase_if(p.RealNames, [&](const Program::RealName& r) { return SameIgnoringCase(r.shown, shown); });
+    if (host::SystemName(shown) != system) p.RealNames.push_back({shown, system});
+}
 
 int FileCount(Program& p, const std::string& mask) {
     if (!Begin(p, mask)) return 0;
     std::vector<std::string> names;
-    host::FileFailure f = host::ListFiles(mask, names);
+    host::FileFailure f = host::ListFiles(HostName(p, mask), names);
     if (f && !(f.kind == host::FileFailure::DosCode && (f.code == kNotFound || f.code == kNoMoreFiles)))
         Record(p, f);
     return int(names.size());
 }
 
-void ReadDirectory(Program& p, std::vector<std::string>& list) {
+void ReadDirectory(Program& p, std::vector<std::string>& list, std::vector<std::string>* systemNames) {
     if (list.empty() || !Begin(p, list[0])) return;
     for (size_t i = 1; i < list.size(); ++i)
         if (list[i].size() < 12) return RecordCode(p, kBadRequest);
     std::vector<std::string> names;
-    if (host::FileFailure f = host::ListFiles(list[0], names)) return Record(p, f);
+    if (host::FileFailure f = host::ListFiles(HostName(p, list[0]), names)) return Record(p, f);
     if (names.empty()) return RecordCode(p, kNoMoreFiles);
+    if (systemNames) systemNames->assign(list.size(), "");
     // A name longer than its entry is kept whole, so it can still be chosen.
     for (size_t i = 1; i < list.size() && i <= names.size(); ++i) {
-        std::string entry = names[i - 1];
+        std::string entry = host::ShownText(names[i - 1]);
         if (entry.size() < list[i].size()) entry.resize(list[i].size(), ' ');
         list[i] = entry;
+        if (systemNames) (*systemNames)[i] = names[i - 1];
     }
 }
 
 bool FileExists(Program& p, const std::string& name) {
     if (!Begin(p, name)) return false;
     host::FileFacts facts;
-    host::FileFailure f = host::StatFile(name, facts);
+    host::FileFailure f = host::StatFile(HostName(p, name), facts);
     if (!f) return true;
     if (f.kind == host::FileFailure::DosCode && f.code == kNotFound) {
         if (!HasWildcards(name)) return false;
         std::vector<std::string> names;
-        f = host::ListFiles(name, names);
+        f = host::ListFiles(HostName(p, name), names);
         if (!names.empty()) return true;
         if (!f || (f.kind == host::FileFailure::DosCode && f.code == kNotFound)) return false;
     }
@@ -94,7 +132,7 @@ bool FileExists(Program& p, const std::string& name) {
 long FileSize(Program& p, const std::string& name) {
     if (!Begin(p, name)) return -1;
     host::FileFacts facts;
-    if (host::FileFailure f = host::StatFile(name, facts)) {
+    if (host::FileFailure f = host::StatFile(HostName(p, name), facts)) {
         Record(p, f);
         return -1;
     }
@@ -107,7 +145,7 @@ void ReadFileBlock(Program& p, const std::string& name, uint8_t* memory, int ele
     if (elementSize <= 0 || count <= 0) return RecordCode(p, kBadRequest);
     const size_t wanted = size_t(elementSize) * size_t(count);
     size_t got = 0;
-    if (host::FileFailure f = host::ReadFile(name, memory, wanted, got)) return Record(p, f);
+    if (host::FileFailure f = host::ReadFile(HostName(p, name), memory, wanted, got)) return Record(p, f);
     if (got < wanted) RecordCode(p, kShortRead);
 }
 
@@ -115,13 +153,15 @@ void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory, 
                     int count) {
     if (!Begin(p, name)) return;
     if (elementSize <= 0 || count <= 0) return RecordCode(p, kBadRequest);
-    host::FileFailure f = host::ReplaceFile(name, memory, size_t(elementSize) * size_t(count));
+    const std::string system = HostName(p, name);
+    host::FileFailure f = host::ReplaceFile(system, memory, size_t(elementSize) * size_t(count));
     if (f.kind == host::FileFailure::DosCode && f.code == kAccessDenied) {
-        // Refused creation says more when the file is read-only or not there at all.
+        // Refused creation says more when the file is read-only or not there
+        // at all; a name that is no plain file stays plainly refused.
         host::FileFacts facts;
-        host::StatFile(name, facts);
+        host::StatFile(system, facts);
         if (!facts.exists) f.code = kNoSuchFile;
-        else if (facts.readOnly) f.code = kReadOnly;
+        else if (facts.regular && facts.readOnly) f.code = kReadOnly;
     }
     Record(p, f);
 }
@@ -139,7 +179,8 @@ bool DosErrorPending(const Program& p) { return p.DosError != 0; }
 
 int DosErrorNumber(const Program& p) { return p.DosError; }
 
-void SortNames(std::vector<std::string>& list, int count, int direction) {
+void SortNames(std::vector<std::string>& list, int count, int direction,
+               std::vector<std::string>* companion) {
     auto below = [direction](const std::string& a, const std::string& b) {
         return direction == 0 ? a.compare(b) < 0 : a.compare(b) > 0;
     };
@@ -153,7 +194,10 @@ void SortNames(std::vector<std::string>& list, int count, int direction) {
             while (i <= j) {
                 while (below(list[i], pivot)) ++i;
                 while (below(pivot, list[j])) --j;
-                if (i < j) std::swap(list[i], list[j]);
+                if (i < j) {
+                    std::swap(list[i], list[j]);
+                    if (companion) std::swap((*companion)[i], (*companion)[j]);
+                }
                 if (i <= j) {
                     ++i;
                     --j;
@@ -183,7 +227,8 @@ namespace {
 constexpr int kMaxFiles = 500, kPerPage = 100, kPerColumn = 20, kEntryWidth = 15;
 
 struct Picker {
-    std::vector<std::string> list;  // entries 1..n
+    std::vector<std::string> list;  // entries 1..n, as shown
+    std::vector<std::string> systemNames;  // each entry's name on the system
     int n = 1;
     int current = 1;
     int page = 1;
@@ -238,7 +283,8 @@ void FilePicker(Program& p, const std::string& mask, std::string& result) {
     k.n = std::clamp(k.n, 1, kMaxFiles);
     k.list.assign(k.n + 1, std::string(kEntryWidth, ' '));
     k.list[0] = mask;
-    ReadDirectory(p, k.list);
+    ReadDirectory(p, k.list, &k.systemNames);
+    k.systemNames.resize(k.list.size());
 
     DrawPickerWindow(p, mask, k.n);
     GoToPage(p, k, 1, 1);
@@ -250,6 +296,12 @@ void FilePicker(Program& p, const std::string& mask, std::string& result) {
         if (key.empty()) continue;
         if (key == keys::Enter) {
             result = Trim(k.list[k.current]);
+            // The entry opens under its own name, not one rebuilt from what is shown.
+            if (!result.empty() && size_t(k.current) < k.systemNames.size()) {
+                const std::string directory = DirectoryPart(mask);
+                RememberRealName(p, directory + result,
+                                 HostName(p, directory) + k.systemNames[k.current]);
+            }
             return;
         }
         if (key == keys::Esc) return;
@@ -263,7 +315,7 @@ void FilePicker(Program& p, const std::string& mask, std::string& result) {
         } else if (key == keys::CtrlEnd) {
             GoToPage(p, k, lastPage, k.n);
         } else if (key == "S" || key == "s") {
-            SortNames(k.list, k.n, 0);
+            SortNames(k.list, k.n, 0, &k.systemNames);
             GoToPage(p, k, 1, 1);
         } else {
             k.current = MovedEntry(k, key);

@@ -16,8 +16,11 @@ void FilePicker(Program& p, const std::string& mask, std::string& result);
 std::string ShownName(const std::string& name, size_t width);
 
 int FileCount(Program& p, const std::string& mask);
-// list[0] holds the mask; fills list[1..] (each 15 characters) in directory order.
-void ReadDirectory(Program& p, std::vector<std::string>& list);
+// list[0] holds the mask; fills list[1..] (each 15 characters) in directory
+// order with the names as shown (code page 437), and systemNames, when
+// given, with the same entries' names on the system.
+void ReadDirectory(Program& p, std::vector<std::string>& list,
+                   std::vector<std::string>* systemNames = nullptr);
 bool FileExists(Program& p, const std::string& name);
 long FileSize(Program& p, const std::string& name);  // -1 when missing
 // Reads elementSize x count bytes from the start of the file.
@@ -31,5 +34,14 @@ void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory,
 // ReadFileBlock; empty on failure, which DosErrorPending then tells.
 std::string ReadFileText(Program& p, const std::string& name, long most);
 bool DosErrorPending(const Program& p);
+// The name the system knows a program's name by: the code page 437 text as
+// UTF-8, unless it is (or lies in) a name remembered with RememberRealName.
+std::string HostName(const Program& p, const std::string& name);
+// From now on the shown name (a file, or a location ending in a separator)
+// stands for this name on the system.
+void RememberRealName(Program& p, const std::string& shown, const std::string& system);
 int DosErrorNumber(const Program& p);
-void SortNames(std::vector<std::string>& list, int count, int direction);
+// companion, when given, is a list of the same length whose entries follow
+// their names.
+void SortNames(std::vector<std::string>& list, int count, int direction,
+               std::vector<std::string>* companion = nullptr);

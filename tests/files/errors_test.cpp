@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "files/song_file.h"
 #include "files/song_info.h"
 #include "files_fixture.h"
@@ -118,9 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::permissions("SONG.SVT", fs::perms::owner_read);
                     },
                     "DOS FILE ERROR", "SONG.SVT"},
-        SaveFailure{"full_device",
-                    [](Program&) { fs::create_symlink("/dev/full", "SONG.SVT"); },
-                    "Disk Full Error!", nullptr}),
+        // No file to keep a song in: refused at once, nothing written to it.
+        SaveFailure{"link_to_a_device",
+                    [](Program&) { fs::create_symlink("/dev/null", "SONG.SVT"); },
+                    "DOS FILE ERROR", nullptr},
+        SaveFailure{"fifo", [](Program&) { ASSERT_EQ(mkfifo("SONG.SVT", 0644), 0); }, "DOS FILE ERROR", nullptr},
+        SaveFailure{"link_to_a_fifo",
+                    [](Program&) {
+                        ASSERT_EQ(mkfifo("pipe", 0644), 0);
+                        fs::create_symlink("pipe", "SONG.SVT");
+                    },
+                    "DOS FILE ERROR", nullptr},
+        SaveFailure{"location_part_too_long", [](Program& p) { p.SongPath = std::string(256, 'd') + "/"; },
+                    "Illegal File Name Error!", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FilesTest, FullDiskSaveKeepsTheOldSongAndASecondTrySucceeds) {
@@ -151,9 +163,23 @@ TEST_F(FilesTest, FullDiskSaveKeepsTheOldSongAndASecondTrySucceeds) {
     EXPECT_EQ(ReadText("disk/SONG.SVT").substr(0, 7), "9\r\n60\r\n");
 }
 
-TEST_F(FilesTest, ALoadTheSystemRefusesGoesToTheTrap) {
-    // Listed, but longer than a file name may be.
-    WriteText(std::string(70, 'a') + ".svt", "1\r\n1\r\n");
+// Removes a file when the program next asks for a key.
+struct VanishingHost : WatchingHost {
+    std::string victim;
+    std::string PollKey() override {
+        if (!victim.empty()) fs::remove(std::exchange(victim, ""));
+        return WatchingHost::PollKey();
+    }
+};
+
+TEST(FileTrap, ALoadTheSystemRefusesGoesToTheTrap) {
+    TempDir dir;
+    VanishingHost h;
+    Program p{h};
+    Startup(p);
+    // Listed, but no longer there when it is read.
+    WriteText("gone.svt", "1\r\n1\r\n");
+    h.victim = "gone.svt";
     h.Key(keys::Enter);
     int number = 0;
     try {
@@ -161,7 +187,7 @@ TEST_F(FilesTest, ALoadTheSystemRefusesGoesToTheTrap) {
     } catch (const RunTimeError& e) {
         number = e.number;
     }
-    EXPECT_EQ(number, 64);
+    EXPECT_EQ(number, 53);
     EXPECT_EQ(p.SongTitle, "UNTITLED.SVT");
 }
 

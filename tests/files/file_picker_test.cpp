@@ -266,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
         ServiceCase{"exists_missing_directory", [](Program& p) { EXPECT_FALSE(FileExists(p, "nodir/A.BIN")); }, 76},
         ServiceCase{"size", [](Program& p) { EXPECT_EQ(FileSize(p, "TEN.BIN"), 10); }, 0},
         ServiceCase{"size_missing", [](Program& p) { EXPECT_EQ(FileSize(p, "NONE.BIN"), -1); }, 53},
-        ServiceCase{"name_too_long", [](Program& p) { EXPECT_EQ(FileSize(p, std::string(65, 'A')), -1); }, 64},
+        ServiceCase{"long_name_missing", [](Program& p) { EXPECT_EQ(FileSize(p, std::string(255, 'A')), -1); }, 53},
+        ServiceCase{"name_too_long", [](Program& p) { EXPECT_EQ(FileSize(p, std::string(256, 'A')), -1); }, 64},
         ServiceCase{"read_whole", [](Program& p) {
                         ReadFileBlock(p, "TEN.BIN", g_memory, 2, 5);
                         EXPECT_EQ(std::string((char*)g_memory, 10), "0123456789");
@@ -290,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         ServiceCase{"write_through_a_file", [](Program& p) { WriteFileBlock(p, "plainfile/NEW.BIN", kBytes, 2, 2); }, 76},
         ServiceCase{"write_read_only_file", [](Program& p) { WriteFileBlock(p, "LOCKED.BIN", kBytes, 2, 2); }, 87},
         ServiceCase{"write_over_a_directory", [](Program& p) { WriteFileBlock(p, "adir", kBytes, 2, 2); }, 67},
-        ServiceCase{"write_full_device", [](Program& p) { WriteFileBlock(p, "/dev/full", kBytes, 2, 2); }, 61},
+        ServiceCase{"write_a_device", [](Program& p) { WriteFileBlock(p, "/dev/full", kBytes, 2, 2); }, 75},
+        ServiceCase{"write_name_too_long", [](Program& p) { WriteFileBlock(p, std::string(256, 'A'), kBytes, 2, 2); }, 64},
         ServiceCase{"write_nothing", [](Program& p) { WriteFileBlock(p, "NEW.BIN", kBytes, 2, 0); }, 83}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -343,3 +345,65 @@ TEST_F(FilesTest, ReadOnlyDiskIsWriteProtected) {
 }
 
 }  // namespace
+
+// --- Names as the system has them ---------------------------------------------
+
+namespace {
+
+// The text of row 3 from column 5, where the first entry stands.
+std::string FirstEntryShown(const Program& p, size_t length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += char(p.Video[2 * 80 + 4 + i] & 0xFF);
+    return text;
+}
+
+std::string Picked(Program& p, WatchingHost& h, int downs) {
+    for (int i = 0; i < downs; ++i) h.Key(keys::Down);
+    h.Key(keys::Enter);
+    std::string chosen;
+    FilePicker(p, "*.SVT", chosen);
+    return chosen;
+}
+
+}  // namespace
+
+TEST_F(FilesTest, PickerShowsUtf8NamesInTheCodePageAndOpensThem) {
+    WriteText("caf\xC3\xA9.svt", "accent");
+    const std::string chosen = Picked(p, h, 0);
+    EXPECT_EQ(FirstEntryShown(p, 8), "caf\x82.svt");  // é as the PC shows it
+    EXPECT_EQ(chosen, "caf\x82.svt");
+    EXPECT_EQ(ReadFileText(p, chosen, 100), "accent");
+    EXPECT_EQ(ReadFileText(p, "CAF\x82.SVT", 100), "accent");
+}
+
+TEST_F(FilesTest, NamesThatAreNotUtf8ShowQuestionMarksAndStillOpenAndSave) {
+    WriteText("caf\xE9.svt", "latin");
+    const std::string chosen = Picked(p, h, 0);
+    EXPECT_EQ(chosen, "caf?.svt");
+    EXPECT_EQ(ReadFileText(p, chosen, 100), "latin");
+    // Saved again under the name it was loaded by: the same file.
+    WriteFileBlock(p, "CAF?.SVT", reinterpret_cast<const uint8_t*>("saved!"), 2, 3);
+    EXPECT_FALSE(DosErrorPending(p));
+    EXPECT_EQ(Listing(), std::vector<std::string>{"caf\xE9.svt"});
+    EXPECT_EQ(ReadText("caf\xE9.svt"), "saved!");
+}
+
+TEST_F(FilesTest, EntriesThatShowAlikeOpenTheirOwnFileAlsoAfterSorting) {
+    WriteText("\xE6\x97\xA5\xE6\x9C\xAC.svt", "nihon");  // 日本
+    WriteText("\xE4\xB8\xAD\xE5\x9B\xBD.svt", "chugoku");  // 中国
+    WriteText("!first.svt", "first");
+    std::set<std::string> opened;
+    for (int downs : {0, 1}) {
+        const std::string chosen = Picked(p, h, downs);
+        EXPECT_EQ(chosen, "??.svt");
+        opened.insert(ReadFileText(p, chosen, 100));
+    }
+    EXPECT_EQ(opened, (std::set<std::string>{"nihon", "chugoku"}));
+    // Sorted, "!first.svt" comes first and the other two follow with their files.
+    opened.clear();
+    for (int downs : {1, 2}) {
+        h.Type("S");
+        opened.insert(ReadFileText(p, Picked(p, h, downs), 100));
+    }
+    EXPECT_EQ(opened, (std::set<std::string>{"nihon", "chugoku"}));
+}

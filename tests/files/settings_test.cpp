@@ -120,13 +120,13 @@ TEST_F(FilesTest, SettingsThatCannotBeWrittenGoToTheTrapAndKeepTheOldFile) {
     EXPECT_EQ(ReadText("stavit.set"), "a\\\r\nb\\\r\nc\\\r\n");
 
     fs::remove("stavit.set");
-    fs::create_symlink("/dev/full", "stavit.set");
+    fs::create_symlink("/dev/full", "stavit.set");  // no file: refused before a byte goes anywhere
     h.Key(keys::Esc);
     try {
         SetPaths(p);
         FAIL() << "no run-time error";
     } catch (const RunTimeError& e) {
-        EXPECT_EQ(e.number, 61);
+        EXPECT_EQ(e.number, 75);
     }
     EXPECT_TRUE(fs::is_symlink("stavit.set"));
 }

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,10 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+
+#include "host/code_page_437.h"
 
 namespace host {
 
@@ -18,17 +23,16 @@ namespace {
 FileFailure Dos(int code) { return {FileFailure::DosCode, code}; }
 FileFailure Critical(int code) { return {FileFailure::CriticalCode, code}; }
 
-std::string PosixPath(std::string name) {
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    return name;
-}
-
 std::string DirectoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+std::string Joined(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -91,23 +95,50 @@ FileFailure WriteAll(int fd, const void* data, size_t size, const std::string& p
     return {};
 }
 
-FileFailure WriteInPlace(const std::string& path, const void* data, size_t size) {
-    Descriptor out;
-    out.fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out.fd < 0) return FromErrno(errno, path);
-    return WriteAll(out.fd, data, size, path);
-}
-
 // A name in the target's directory that no other save uses at the same time.
+constexpr char kTemporaryPrefix[] = ".stavit-", kTemporarySuffix[] = ".tmp";
+
 std::string TemporaryName(const std::string& directory) {
     static std::atomic<unsigned> serial{0};
-    return directory + "/.stavit-" + std::to_string(getpid()) + "-" + std::to_string(++serial) +
-           ".tmp";
+    return Joined(directory, kTemporaryPrefix + std::to_string(getpid()) + "-" +
+                                 std::to_string(++serial) + kTemporarySuffix);
+}
+
+// The process that made a temporary file of ours: ".stavit-<pid>-<n>.tmp"
+// gives pid, any other name 0.
+pid_t TemporaryOwner(const std::string& name) {
+    const size_t prefix = sizeof kTemporaryPrefix - 1, suffix = sizeof kTemporarySuffix - 1;
+    if (name.size() <= prefix + suffix || name.compare(0, prefix, kTemporaryPrefix) != 0 ||
+        name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
+        return 0;
+    const std::string middle = name.substr(prefix, name.size() - prefix - suffix);
+    const size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 9 || dash + 1 == middle.size()) return 0;
+    for (size_t i = 0; i < middle.size(); ++i)
+        if (i != dash && !std::isdigit((unsigned char)middle[i])) return 0;
+    return pid_t(std::stol(middle.substr(0, dash)));
+}
+
+// A save cut short by a kill leaves its temporary file behind; the next save
+// in that directory removes those of ours whose process no longer runs.
+void RemoveLeftovers(const std::string& directory) {
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        const pid_t owner = TemporaryOwner(entry->d_name);
+        if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = Joined(directory, entry->d_name);
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+            unlink(path.c_str());
+    }
+    closedir(dir);
 }
 
 FileFailure WriteBeside(const std::string& path, const struct stat* old, const void* data,
                         size_t size) {
     const std::string directory = DirectoryOf(path);
+    RemoveLeftovers(directory);
     std::string temporary;
     Descriptor out;
     do {
@@ -117,7 +148,12 @@ FileFailure WriteBeside(const std::string& path, const struct stat* old, const v
     if (out.fd < 0) return FromErrno(errno, path);
 
     FileFailure failure;
-    if (old && fchmod(out.fd, old->st_mode & 07777) != 0) failure = FromErrno(errno, path);
+    if (old) {
+        // Owner and group where the process may (the group alone when it is
+        // one of ours); the mode after them, as a change of owner clears set-id bits.
+        if (fchown(out.fd, old->st_uid, old->st_gid) != 0) (void)!fchown(out.fd, uid_t(-1), old->st_gid);
+        if (fchmod(out.fd, old->st_mode & 07777) != 0) failure = FromErrno(errno, path);
+    }
     if (!failure) failure = WriteAll(out.fd, data, size, path);
     if (!failure && fsync(out.fd) != 0) failure = FromErrno(errno, path);
     int fd = out.fd;
@@ -134,7 +170,153 @@ FileFailure WriteBeside(const std::string& path, const struct stat* old, const v
     return {};
 }
 
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper((unsigned char)x) == std::toupper((unsigned char)y);
+           });
+}
+
+// The entry of the directory named part ignoring ASCII case, the first in
+// byte order when there are several; empty when there is none.
+std::string EntryIgnoringCase(const std::string& directory, const std::string& part) {
+    std::string best;
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return best;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (SameIgnoringCase(name, part) && (best.empty() || name < best)) best = name;
+    }
+    closedir(dir);
+    return best;
+}
+
+// The path as DOS would find it: each part that does not exist under its
+// exact name becomes the entry of its directory that matches it ignoring
+// case. Parts with no match at all stay as given.
+std::string LookedUp(const std::string& path) {
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st) == 0 || errno != ENOENT) return path;
+    std::string found = path[0] == '/' ? "/" : "";
+    size_t start = 0;
+    bool matching = true;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        std::string next = Joined(found, part);
+        if (matching && lstat(next.c_str(), &st) != 0) {
+            if (errno != ENOENT) return path;
+            const std::string entry = EntryIgnoringCase(found, part);
+            if (entry.empty())
+                matching = false;  // nothing below a missing part can exist
+            else
+                next = Joined(found, entry);
+        }
+        found = next;
+    }
+    if (!path.empty() && path.back() == '/' && found.back() != '/') found += '/';
+    return found;
+}
+
+// The name a chain of symbolic links ends at, whether that exists or not.
+std::string FollowedLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || size_t(n) >= target.size()) return path;
+        target.resize(size_t(n));
+        path = target[0] == '/' ? target : Joined(DirectoryOf(path), target);
+    }
+    return path;  // a loop: stat reports it
+}
+
+std::string HomeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    const passwd* user = getpwuid(getuid());
+    return user && user->pw_dir ? user->pw_dir : "/";
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The character of the UTF-8 sequence at text[at], and its length; length 0
+// when the bytes there are no well-formed sequence.
+char32_t Utf8At(const std::string& text, size_t at, size_t& length) {
+    const uint8_t lead = uint8_t(text[at]);
+    length = 0;
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (size == 0 || lead > 0xF4 || at + size > text.size()) return 0;
+    char32_t c = lead & (0x7F >> size);
+    for (size_t i = 1; i < size; ++i) {
+        const uint8_t b = uint8_t(text[at + i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[size] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    length = size;
+    return c;
+}
+
 }  // namespace
+
+std::string SystemText(const std::string& cp437) {
+    std::string out;
+    for (char c : cp437) AppendUtf8(out, (unsigned char)c < 0x80 ? char32_t(c) : Cp437Character(uint8_t(c)));
+    return out;
+}
+
+std::string ShownText(const std::string& system) {
+    std::string out;
+    for (size_t at = 0; at < system.size();) {
+        size_t length;
+        const char32_t c = Utf8At(system, at, length);
+        if (length == 0) {
+            out += '?';
+            ++at;
+            continue;
+        }
+        const int byte = c < 0x80 ? int(c) : Cp437HighByte(c);
+        out += byte < 0 ? '?' : char(byte);
+        at += length;
+    }
+    return out;
+}
+
+std::string SystemPath(const std::string& text, bool whole) {
+    std::string path = text;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (whole && path.compare(0, 2, "~/") == 0) path = Joined(HomeDirectory(), path.substr(2));
+    return path;
+}
+
+std::string SystemName(const std::string& cp437) { return SystemPath(SystemText(cp437)); }
 
 bool MaskMatches(const std::string& pattern, const std::string& name) {
     size_t p = 0, n = 0, star = std::string::npos, resume = 0;
@@ -160,20 +342,20 @@ bool MaskMatches(const std::string& pattern, const std::string& name) {
 }
 
 FileFailure ListFiles(const std::string& mask, std::vector<std::string>& names) {
-    const std::string path = PosixPath(mask);
-    const std::string directory = DirectoryOf(path);
-    const std::string pattern = path.substr(path.rfind('/') + 1);  // npos + 1 is 0
+    const size_t slash = mask.rfind('/');
+    const std::string directory = LookedUp(DirectoryOf(mask));
+    const std::string pattern = ShownText(mask.substr(slash == std::string::npos ? 0 : slash + 1));
 
     DIR* dir = opendir(directory.c_str());
     if (!dir) return errno == ENOENT ? Dos(3) : FromErrno(errno, directory);
     errno = 0;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (!MaskMatches(pattern, name)) continue;
+        if (!MaskMatches(pattern, ShownText(name))) continue;
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat st;
-            regular = stat((directory + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            regular = stat(Joined(directory, name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
         }
         if (regular) names.push_back(name);
         errno = 0;
@@ -184,25 +366,28 @@ FileFailure ListFiles(const std::string& mask, std::vector<std::string>& names) 
 }
 
 FileFailure StatFile(const std::string& name, FileFacts& facts) {
-    const std::string path = PosixPath(name);
+    const std::string path = LookedUp(name);
     facts = {};
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return FromErrno(errno, path);
     if (S_ISDIR(st.st_mode)) return Dos(2);  // directories are not files here
     facts.exists = true;
+    facts.regular = S_ISREG(st.st_mode);
     facts.readOnly = (st.st_mode & S_IWUSR) == 0;
-    facts.size = S_ISREG(st.st_mode) ? st.st_size : 0;
+    facts.size = facts.regular ? st.st_size : 0;
     return {};
 }
 
 FileFailure ReadFile(const std::string& name, void* memory, size_t wanted, size_t& got) {
-    const std::string path = PosixPath(name);
+    const std::string path = LookedUp(name);
     got = 0;
+    // Without O_NONBLOCK, opening a pipe would wait for a writer.
     Descriptor in;
-    in.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    in.fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in.fd < 0) return FromErrno(errno, path);
     struct stat st;
-    if (fstat(in.fd, &st) == 0 && S_ISDIR(st.st_mode)) return Dos(5);
+    if (fstat(in.fd, &st) != 0) return FromErrno(errno, path);
+    if (!S_ISREG(st.st_mode)) return Dos(5);
     char* bytes = static_cast<char*>(memory);
     while (got < wanted) {
         ssize_t n = read(in.fd, bytes + got, wanted - got);
@@ -215,22 +400,15 @@ FileFailure ReadFile(const std::string& name, void* memory, size_t wanted, size_
 }
 
 FileFailure ReplaceFile(const std::string& name, const void* data, size_t size) {
-    std::string path = PosixPath(name);
-    // Saving through a symbolic link replaces the file it points at, not the link.
+    // Only stat is asked about the old name: it never waits, where opening a
+    // pipe or a device for writing may.
+    const std::string path = FollowedLinks(LookedUp(name));
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            path = real;
-            free(real);
-        }
-    }
     if (stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT) return FromErrno(errno, path);
         return WriteBeside(path, nullptr, data, size);
     }
-    if (S_ISDIR(st.st_mode)) return Dos(5);
-    if (!S_ISREG(st.st_mode)) return WriteInPlace(path, data, size);
-    if ((st.st_mode & S_IWUSR) == 0) return Dos(5);
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Dos(5);
     return WriteBeside(path, &st, data, size);
 }
 

@@ -1,6 +1,13 @@
 // The file system under the program's DOS file services: POSIX calls whose
-// failures come back as the codes a DOS file interface reports. Names accept
-// "/" and "\" as separators.
+// failures come back as the codes a DOS file interface reports.
+//
+// The program writes names in code page 437 with "/" or "\" between the
+// parts; the system's names are UTF-8. SystemName turns the one into the
+// other, ShownText the other way for showing what a directory holds. The file
+// calls below take system names and look them up as DOS would: a part that
+// does not exist under its exact name is the entry of its directory of the
+// same name ignoring ASCII case (the first in byte order when there are
+// several). New files are created under the name as given.
 #pragma once
 
 #include <cstddef>
@@ -21,25 +28,43 @@ struct FileFailure {
 
 struct FileFacts {
     bool exists = false;
+    bool regular = false;   // a plain file, not a device, pipe or socket
     bool readOnly = false;  // no write permission for the owner: DOS's read-only attribute
     long long size = 0;
 };
 
-// Names of the regular files in the mask's directory whose names match the
-// mask's last part (* and ?, case-insensitive), in directory order.
+// Code page 437 text as UTF-8, byte for byte (ASCII stays as it is).
+std::string SystemText(const std::string& cp437);
+// UTF-8 as code page 437: "?" for a character code page 437 has not and for
+// each byte that is not UTF-8.
+std::string ShownText(const std::string& system);
+// A path of system text as the system takes it: "\" becomes "/", and at the
+// start of a whole path "~/" (or "~\") is the home directory.
+std::string SystemPath(const std::string& text, bool whole = true);
+// A name the program wrote: SystemPath of its SystemText.
+std::string SystemName(const std::string& cp437);
+
+// Names (as the system has them) of the regular files in the mask's
+// directory whose shown names match the mask's last part (* and ?,
+// case-insensitive), in directory order.
 FileFailure ListFiles(const std::string& mask, std::vector<std::string>& names);
 
-// A regular file of exactly this name. A missing file is reported as code 2,
-// a missing directory on the way as code 3.
+// A file of this name. A missing file is reported as code 2, a missing
+// directory on the way as code 3; a directory is no file (code 2).
 FileFailure StatFile(const std::string& name, FileFacts& facts);
 
-// Reads up to wanted bytes from the start of the file; got says how many came.
+// Reads up to wanted bytes from the start of a regular file (anything else is
+// refused with code 5 without waiting on it); got says how many came.
 FileFailure ReadFile(const std::string& name, void* memory, size_t wanted, size_t& got);
 
-// Replaces the file with size bytes. A regular file is written to a temporary
-// file beside it, flushed and renamed over the old one, so the old file stays
-// intact until the new one is complete; a device is written in place. A
-// read-only file is refused with code 5.
+// Replaces the regular file with size bytes, or creates it: the data goes to
+// a temporary file beside it, flushed and renamed over the old one, so the
+// old file stays intact until the new one is complete, and keeps its mode,
+// owner and group. A symbolic link is followed, also to a target that does
+// not exist yet; the link stays. A name that is not a regular file (a
+// directory, device, pipe or socket, directly or through a link) and a
+// read-only file are refused with code 5 at once. Temporary files left in
+// the directory by saves whose process has ended are removed.
 FileFailure ReplaceFile(const std::string& name, const void* data, size_t size);
 
 // DOS wildcards * and ? over the whole name, letters compared without case.
