@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/file_picker.h"
+#include "files/recovery.h"
 #include "files/song_file.h"
 #include "host/script/script_host.h"
 #include "program.h"
@@ -83,5 +84,25 @@ void BM_ListAndSortFiveHundredFiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListAndSortFiveHundredFiles)->Unit(benchmark::kMillisecond);
+
+// The main loop looks at the recovery file before every wait, dozens of times
+// a second while music plays: for an unchanged song that look must cost next
+// to nothing, even for the largest song.
+void BM_RecoveryLookAtAnUnchangedLargestSong(benchmark::State& state) {
+    WorkDirectory dir;
+    host::ScriptHost h;
+    h.stateDirectory = (dir.path / "state").string();
+    Program p{h};
+    Startup(p);
+    FillSong(p);
+    p.SongSaved = false;
+    KeepRecoveryFile(p);
+    for (auto _ : state) {
+        KeepRecoveryFile(p);
+        benchmark::DoNotOptimize(p.RecoveryKept);
+    }
+    RemoveRecoveryFile(p);
+}
+BENCHMARK(BM_RecoveryLookAtAnUnchangedLargestSong)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "files/recovery.h"
 #include "host/terminal/terminal_host.h"
 #include "program.h"
 #include "shell/main_loop.h"
@@ -18,6 +19,11 @@ int main() {
     } catch (const ProgramExit& exit) {
         machine.reset();  // restores the terminal
         return exit.status;
+    } catch (const ProgramEnd& end) {
+        KeepRecoveryFile(p);
+        machine.reset();
+        host::EndBySignal(end.signal);
+        return 128 + end.signal;
     } catch (const std::exception& error) {
         machine.reset();
         std::fprintf(stderr, "stavit: %s\n", error.what());

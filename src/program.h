@@ -25,6 +25,13 @@ struct ProgramExit {
     int status;
 };
 
+// Thrown from the first wait after a signal asked the program to end; main()
+// keeps the unsaved song in its recovery file, restores the terminal and ends
+// as the signal would have.
+struct ProgramEnd {
+    int signal;
+};
+
 constexpr int kVoices = 9;
 constexpr int kMeasures = 60;
 constexpr int kSlots = 23;
@@ -133,6 +140,9 @@ struct Program {
         std::string system;
     };
     std::vector<RealName> RealNames;
+    // What the recovery file holds (its record, then the song's bytes); empty
+    // while there is none.
+    std::string RecoveryKept;
 };
 
 // Recreate the CMF image all zero.

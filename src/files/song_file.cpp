@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/file_picker.h"
+#include "files/recovery.h"
 #include "files/settings.h"
 #include "program.h"
 #include "score/song_model.h"
@@ -79,27 +80,14 @@ void Padded(std::string& out, int value) {
     out += (value < 0 ? "" : " ") + std::to_string(value) + " \r\n";
 }
 
+// The save writes what it stores back: the limited LastPage, and blanks for
+// a measure never written.
 std::string SongText(Program& p) {
     p.LastPage = std::min(p.LastPage, 20);
-    std::string out;
-    for (int value : {p.VoicesUsed, p.MeasureCount, p.LastPage, p.CurrentOctave, p.SignatureIndex,
-                      p.Tempo, p.DurationScale, p.SequenceCount})
-        Plain(out, value);
-    for (int s = 1; s <= p.SequenceCount; ++s) {
-        Plain(out, p.SequenceFrom[s]);
-        Plain(out, p.SequenceTo[s]);
-    }
-    for (int v = 1; v <= p.VoicesUsed; ++v) Plain(out, p.VoiceVelocity[v]);
-    for (int v = 1; v <= kVoices; ++v) Padded(out, p.VoiceInstrument[v]);
-    for (const KeyFlag& k : kKeyFlagOrder) Plain(out, (k.sharp ? p.KeySharp : p.KeyFlat)[k.letter] ? 1 : 0);
     for (int v = 1; v <= p.VoicesUsed; ++v)
-        for (int m = 1; m <= p.MeasureCount; ++m) Padded(out, p.MeasureFill[v][m]);
-    for (int v = 1; v <= p.VoicesUsed; ++v)
-        for (int m = 1; m <= p.MeasureCount; ++m) {
+        for (int m = 1; m <= p.MeasureCount; ++m)
             if (p.MeasureNotes[v][m].empty()) p.MeasureNotes[v][m] = std::string(kMeasureTextLength, ' ');
-            out += p.MeasureNotes[v][m] + "\r\n";
-        }
-    return out;
+    return SongFileBytes(p);
 }
 
 // --- Reading -----------------------------------------------------------------
@@ -299,6 +287,28 @@ void BackToEditor(Program& p) {
 
 }  // namespace
 
+std::string SongFileBytes(const Program& p) {
+    std::string out;
+    for (int value : {p.VoicesUsed, p.MeasureCount, std::min(p.LastPage, 20), p.CurrentOctave,
+                      p.SignatureIndex, p.Tempo, p.DurationScale, p.SequenceCount})
+        Plain(out, value);
+    for (int s = 1; s <= p.SequenceCount; ++s) {
+        Plain(out, p.SequenceFrom[s]);
+        Plain(out, p.SequenceTo[s]);
+    }
+    for (int v = 1; v <= p.VoicesUsed; ++v) Plain(out, p.VoiceVelocity[v]);
+    for (int v = 1; v <= kVoices; ++v) Padded(out, p.VoiceInstrument[v]);
+    for (const KeyFlag& k : kKeyFlagOrder) Plain(out, (k.sharp ? p.KeySharp : p.KeyFlat)[k.letter] ? 1 : 0);
+    for (int v = 1; v <= p.VoicesUsed; ++v)
+        for (int m = 1; m <= p.MeasureCount; ++m) Padded(out, p.MeasureFill[v][m]);
+    for (int v = 1; v <= p.VoicesUsed; ++v)
+        for (int m = 1; m <= p.MeasureCount; ++m) {
+            const std::string& text = p.MeasureNotes[v][m];
+            out += (text.empty() ? std::string(kMeasureTextLength, ' ') : text) + "\r\n";
+        }
+    return out;
+}
+
 bool AskSongTitle(Program& p, std::string& name, const std::string& title) {
     int bottom = 14;
     DialogFrame(p, 10, 15, bottom, 70, 95, 94, title, "<ESC>");
@@ -324,15 +334,41 @@ bool NormaliseFileName(std::string& name, const std::string& extension) {
     return name.size() <= 12;
 }
 
-char ConfirmDiscard(Program& p) {
+char YesNoQuestion(Program& p, const std::string& question) {
     int bottom = 14;
     DialogFrame(p, 10, 10, bottom, 70, 78, 79, "", "");
-    PrintAt(p, "Song Buffer NOT SAVED! Continue (Y/N) ", 12, 22, 78);
+    PrintAt(p, question, 12, 22, 78);
     for (;;) {
         const std::string key = PollKey(p);
         if (key == "y" || key == "Y") return 'Y';
         if (key == "n" || key == "N") return 'N';
     }
+}
+
+char ConfirmDiscard(Program& p) {
+    const char answer = YesNoQuestion(p, "Song Buffer NOT SAVED! Continue (Y/N) ");
+    // The song is given up, and its recovery copy with it.
+    if (answer == 'Y') RemoveRecoveryFile(p);
+    return answer;
+}
+
+bool ReadSongText(Program& p, const std::string& text) {
+    // The text is read and checked before the song in memory is emptied: a
+    // file that fails (refused here, or a run-time error for the trap) leaves
+    // the song as it was, so the trap's save dialog can never write an
+    // emptied song over its file.
+    SongReader reader{text};
+    auto song = std::make_unique<SongData>();
+    if (!ReadSong(reader, *song)) return false;
+    if (p.MeasureCount > 0) ClearSong(p);
+    CommitSong(p, *song);
+    ShowLoadedSong(p);
+    return true;
+}
+
+void ShowLoadError(Program& p) {
+    PrintAt(p, "FILE LOAD ERROR ! !", 12, 30, 15);
+    WaitKeyOrTimeout(p, 2);
 }
 
 void ClearSong(Program& p) {
@@ -387,6 +423,7 @@ void SaveSongFile(Program& p) {
     if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
     p.SongTitle = title;
     p.SongSaved = true;
+    RemoveRecoveryFile(p);
     RestoreWholeScreen(p);
     ShowSavedTitle(p);
     BackToEditor(p);
@@ -408,21 +445,11 @@ void LoadSongFile(Program& p) {
     RestoreWholeScreen(p);
     if (name.empty()) return BackToEditor(p);
 
-    // The file is read and checked before the song in memory is emptied: a
-    // file that fails (refused here, or a run-time error for the trap) leaves
-    // the song as it was, so the trap's save dialog can never write an
-    // emptied song over its file.
-    SongReader reader{ReadSongBytes(p, LocatedName(p.SongPath, kSongMarker, name))};
-    auto song = std::make_unique<SongData>();
-    if (!ReadSong(reader, *song)) {
-        PrintAt(p, "FILE LOAD ERROR ! !", 12, 30, 15);
-        WaitKeyOrTimeout(p, 2);
+    if (!ReadSongText(p, ReadSongBytes(p, LocatedName(p.SongPath, kSongMarker, name)))) {
+        ShowLoadError(p);
         RestoreWholeScreen(p);
         return BackToEditor(p);
     }
-    if (p.MeasureCount > 0) ClearSong(p);
-    CommitSong(p, *song);
-    ShowLoadedSong(p);
     p.SongTitle = name;
     ShowInfoLine(p);
     BackToEditor(p);

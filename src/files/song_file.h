@@ -9,8 +9,19 @@ void SaveSongFile(Program& p);
 void CreateSongFile(Program& p);
 void ClearBuffer(Program& p);
 void ClearSong(Program& p);
-// "Y" or "N"
+// The not-saved question: "Y" or "N". A "Y" gives up the song's recovery file.
 char ConfirmDiscard(Program& p);
+// A question in the frame, place and colours of the not-saved question,
+// answered with y or n: "Y" or "N".
+char YesNoQuestion(Program& p, const std::string& question);
+// The song file's bytes for the song as it stands, the model untouched.
+std::string SongFileBytes(const Program& p);
+// Reads a song file's text into memory in place of the song and shows it.
+// False, with the song as it was, when the text holds no song the program can
+// hold; text that ends early is a run-time error.
+bool ReadSongText(Program& p, const std::string& text);
+// "FILE LOAD ERROR ! !", for two seconds or until a key.
+void ShowLoadError(Program& p);
 // Returns true when escaped.
 bool AskSongTitle(Program& p, std::string& name, const std::string& title);
 // Returns true when accepted.

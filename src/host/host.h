@@ -98,6 +98,14 @@ public:
     virtual bool RunShell(const std::string& banner) = 0;
 
     virtual SoundCard& Card() = 0;
+
+    // Where the program keeps what must outlive it (the recovery copy of an
+    // unsaved song); "" for nowhere.
+    virtual std::string StateDirectory() { return ""; }
+    // The signal (hang-up, terminate, interrupt) that asked the program to
+    // end, 0 while none came. Waits return early once one has come, so that
+    // the program can finish from its own flow.
+    virtual int EndSignal() { return 0; }
 };
 
 // The card the terminal host uses, chosen by STAVIT_AUDIO: "sdl" (default),

@@ -5,9 +5,21 @@
 
 void Flush(Program& p) { p.host.Present(p.Video.data(), p.Cursor, MouseCursorShown(p)); }
 
+namespace {
+
+// Every wait ends here once a signal has asked the program to end, wherever
+// the program waits: in the main loop, a menu, a dialog or a pause.
+void EndWhenAsked(Program& p) {
+    if (int signal = p.host.EndSignal()) throw ProgramEnd{signal};
+}
+
+}  // namespace
+
 std::string PollKey(Program& p) {
     Flush(p);
-    return p.host.PollKey();
+    std::string key = p.host.PollKey();
+    EndWhenAsked(p);
+    return key;
 }
 
 int ReadKey(Program& p) {
@@ -65,13 +77,16 @@ void Pause(Program& p, double seconds) {
         double left = start + seconds - p.host.Now();
         if (left <= 0) break;
         p.host.Sleep(left);
+        EndWhenAsked(p);
     }
 }
 
 void WaitKeyOrTimeout(Program& p, int seconds) {
     Flush(p);
     double end = p.host.Now() + seconds;
-    while (!p.host.KeyWaiting()) {
+    for (;;) {
+        EndWhenAsked(p);
+        if (p.host.KeyWaiting()) break;
         double left = end - p.host.Now();
         if (left <= 0) break;
         p.host.Sleep(left < 0.01 ? left : 0.01);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "files/recovery.h"
 #include "program.h"
 #include "score/note_entry.h"
 #include "screen/dialogs.h"
@@ -317,6 +318,8 @@ void MainLoopPass(Program& p) {
     ShowCursor(p, !p.MouseOn || p.KeyboardCursorOn);
     p.SavedRow = p.CursorRow;
     p.SavedColumn = p.CursorColumn;
+    // About to wait for input: the last change reaches the recovery file first.
+    KeepRecoveryFile(p);
     std::string key = PollKey(p);
     // The wheel waits for a pass without a key, so that no key is lost to it.
     if (p.MouseOn && key.empty() && MouseMotionAction(p)) return;

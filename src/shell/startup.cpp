@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "files/recovery.h"
 #include "files/settings.h"
 #include "program.h"
 #include "score/staff_display.h"
@@ -83,6 +84,7 @@ void Startup(Program& p) {
     DrawStatusBar(p);
     DrawStaff(p);
     ShowInfoLine(p);
+    OfferRecovery(p);
     p.CursorRow = 7;
     p.CursorColumn = 7;
 }

@@ -9,7 +9,8 @@
 #
 # Every script gets its own tmux server (a private socket), its own temporary
 # directory and its own files, so the scripts can run side by side; all of it
-# goes away on every exit. The program runs in $WORK with HOME=$WORK.
+# goes away on every exit. The program runs in $WORK with HOME=$WORK and keeps
+# its recovery files in $STATE (XDG_STATE_HOME=$E2E_ROOT/state).
 
 set -u
 
@@ -25,6 +26,7 @@ e2e_setup() {
     E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/stavit-e2e-$name.XXXXXX") || exit 1
     WORK=$E2E_ROOT/work             # the program's current directory
     mkdir "$WORK" || exit 1
+    STATE=$E2E_ROOT/state/stavit    # where the program keeps its recovery files
     # The server's socket lives in that directory too, so nothing is left behind.
     TMUX_CMD=(tmux -u -S "$E2E_ROOT/tmux.sock" -f /dev/null)
     SESSION=e2e
@@ -42,7 +44,7 @@ start_session() {
     local width=$2 height=$3
     shift 3
     local vars=(TERM=xterm-256color STAVIT_AUDIO=none SHELL=/bin/sh "HOME=$WORK"
-                LC_ALL=C.UTF-8 LANG=C.UTF-8 "$@")
+                "XDG_STATE_HOME=$E2E_ROOT/state" LC_ALL=C.UTF-8 LANG=C.UTF-8 "$@")
     local pidfile=$E2E_ROOT/$SESSION.pid stty=$E2E_ROOT/$SESSION.stty
     rm -f "$pidfile" "$stty"
     "${TMUX_CMD[@]}" kill-session -t "=$SESSION" 2>/dev/null

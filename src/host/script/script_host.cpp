@@ -109,6 +109,8 @@ void ScriptHost::Idle(int polls) {
     for (int i = 0; i < polls; ++i) events_.push_back({Event::IdleEvent, ""});
 }
 
+void ScriptHost::EndRequest(int signal) { events_.push_back({Event::EndEvent, "", 0, 0, 0, signal}); }
+
 void ScriptHost::Present(const uint16_t*, const HardwareCursor&, bool) { ++presents; }
 
 std::string ScriptHost::PollKey() {
@@ -138,6 +140,9 @@ std::string ScriptHost::PollKey() {
             motion_.wheel += e.buttons;
             return "";
         case Event::IdleEvent:
+            return "";
+        case Event::EndEvent:
+            endSignal = e.signal;
             return "";
     }
     return "";

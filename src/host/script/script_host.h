@@ -65,6 +65,9 @@ public:
     void Wheel(int notches);         // + down (towards the user), - up
     void Click(int row, int column, int buttons = 1);  // press then release
     void Idle(int polls = 1);  // polls that find nothing
+    // A signal asks the program to end when the script reaches this point:
+    // that poll finds nothing and EndSignal answers the signal from then on.
+    void EndRequest(int signal);
     bool ScriptEmpty() const { return events_.empty(); }
 
     // --- Recorded
@@ -77,6 +80,9 @@ public:
     RecordingCard card;
     // A hook a test can set to run when the program starts the shell.
     std::string shellBanner;
+    // The program keeps no state between runs unless a test names a directory.
+    std::string stateDirectory;
+    int endSignal = 0;
 
     // --- Host
     void Present(const uint16_t* cells, const HardwareCursor& cursor,
@@ -92,12 +98,15 @@ public:
     void ErrorTone() override;
     bool RunShell(const std::string& banner) override;
     SoundCard& Card() override;
+    std::string StateDirectory() override { return stateDirectory; }
+    int EndSignal() override { return endSignal; }
 
 private:
     struct Event {
-        enum Kind { KeyEvent, PressEvent, ReleaseEvent, MoveEvent, WheelEvent, IdleEvent } kind;
+        enum Kind { KeyEvent, PressEvent, ReleaseEvent, MoveEvent, WheelEvent, IdleEvent, EndEvent } kind;
         std::string key;
         int buttons = 0, x = 0, y = 0;
+        int signal = 0;
     };
     std::deque<Event> events_;
     int held_ = 0;               // buttons down now

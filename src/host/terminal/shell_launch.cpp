@@ -55,7 +55,7 @@ namespace {
 // The child: default signal handling, the plan's environment, the program.
 // On failure it reports errno through the pipe.
 [[noreturn]] void StartChild(const ShellLaunch& plan, int errorPipe) {
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE})
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGXFSZ})
         signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "host/files/state_files.h"
 #include "host/terminal/cell_look.h"
 #include "host/terminal/mouse_state.h"
 #include "host/terminal/shell_launch.h"
@@ -57,7 +58,11 @@ volatile sig_atomic_t gResized = 0;
 // Written to by signal handlers so that a signal that arrives just before the
 // input wait begins still ends it.
 int gWakePipe[2] = {-1, -1};
+volatile sig_atomic_t gEndSignal = 0;
 
+// Every other signal whose default action ends the process: the terminal is
+// given back here, with async-signal-safe calls only, and the signal ends the
+// process as it would have.
 void RestoreFromSignal(int sig) {
     if (gTerminalTaken) {
         gTerminalTaken = 0;
@@ -87,7 +92,54 @@ void DrainWakePipe() {
     }
 }
 
-const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Hang-up, terminate and interrupt ask the program to end; it keeps its
+// unsaved song first, from its own flow (EndSignal). A repeat (a hang-up
+// comes from the kernel and from the shell alike) changes nothing.
+void NoteEndRequest(int sig) {
+    if (!gEndSignal) gEndSignal = sig;
+    WakeInputWait();
+}
+
+const int kEndSignals[] = {SIGHUP, SIGTERM, SIGINT};
+const int kFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,
+                             SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                             SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
+
+// A stack overflow still reaches the handler.
+alignas(16) char gSignalStack[64 * 1024];
+
+void CatchSignals() {
+    stack_t stack{};
+    stack.ss_sp = gSignalStack;
+    stack.ss_size = sizeof gSignalStack;
+    sigaltstack(&stack, nullptr);
+
+    struct sigaction fatal {};
+    fatal.sa_handler = RestoreFromSignal;
+    fatal.sa_flags = SA_ONSTACK;
+    for (int s : kFatalSignals) sigaction(s, &fatal, nullptr);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaction(s, &fatal, nullptr);
+
+    struct sigaction end {};
+    end.sa_handler = NoteEndRequest;  // no SA_RESTART: the signal wakes the input wait
+    for (int s : kEndSignals) sigaction(s, &end, nullptr);
+
+    struct sigaction resize {};
+    resize.sa_handler = NoteResize;
+    sigaction(SIGWINCH, &resize, nullptr);  // no SA_RESTART: a resize wakes the input wait
+
+    signal(SIGPIPE, SIG_IGN);
+    // A save past the file-size limit then fails as a full disk does, with
+    // its message, instead of ending the program with the song unsaved.
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+void DefaultSignals() {
+    for (int s : kFatalSignals) signal(s, SIG_DFL);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signal(s, SIG_DFL);
+    for (int s : kEndSignals) signal(s, SIG_DFL);
+    signal(SIGWINCH, SIG_DFL);
+}
 
 void Emit(const std::string& bytes) {
     fflush(stdout);
@@ -118,6 +170,8 @@ public:
     void ErrorTone() override;
     bool RunShell(const std::string& banner) override;
     SoundCard& Card() override { return *card_; }
+    std::string StateDirectory() override { return StateDirectoryPath(); }
+    int EndSignal() override { return gEndSignal; }
 
 private:
     void Restore();
@@ -205,11 +259,7 @@ bool TerminalHost::Open() {
     std::memcpy(gRestoreBytes, restore.data(), gRestoreLength);
     gTerminalTaken = 1;
     OpenWakePipe();
-    for (int s : kFatalSignals) signal(s, RestoreFromSignal);
-    struct sigaction resize {};
-    resize.sa_handler = NoteResize;
-    sigaction(SIGWINCH, &resize, nullptr);  // no SA_RESTART: a resize wakes the input wait
-    signal(SIGPIPE, SIG_IGN);
+    CatchSignals();
 
     erase();
     refresh();
@@ -225,8 +275,7 @@ void TerminalHost::Restore() {
     delscreen(screen_);
     screen_ = nullptr;
     gTerminalTaken = 0;
-    for (int s : kFatalSignals) signal(s, SIG_DFL);
-    signal(SIGWINCH, SIG_DFL);
+    DefaultSignals();
 }
 
 // --- Display
@@ -345,7 +394,7 @@ bool TerminalHost::ReadInput(int timeoutMs) {
         if (n > 0) {
             pending_.append(bytes, n);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            raise(SIGHUP);  // the terminal is gone
+            NoteEndRequest(SIGHUP);  // the terminal is gone
             return true;
         }
         in.revents = 0;
@@ -478,7 +527,14 @@ bool TerminalHost::RunShell(const std::string& banner) {
 }  // namespace
 
 void WakeInputWait() {
+    const int saved = errno;  // the code the handler interrupted may be reading it
     if (gWakePipe[1] >= 0) (void)!write(gWakePipe[1], "", 1);
+    errno = saved;
+}
+
+void EndBySignal(int sig) {
+    signal(sig, SIG_DFL);
+    raise(sig);
 }
 
 std::unique_ptr<Host> MakeTerminalHost() {

@@ -17,4 +17,8 @@ std::unique_ptr<Host> MakeTerminalHost();
 // before the wait begins is not left waiting for the next key.
 void WakeInputWait();
 
+// Ends the process as the signal that asked for the end would have (after
+// the program has kept its song and the terminal is restored).
+void EndBySignal(int sig);
+
 }  // namespace host

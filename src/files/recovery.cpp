@@ -1,0 +1,201 @@
+#include "files/recovery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "files/settings.h"
+#include "files/song_file.h"
+#include "host/files/state_files.h"
+#include "host/host.h"
+#include "program.h"
+#include "score/staff_display.h"
+#include "screen/screen_primitives.h"
+
+namespace {
+
+constexpr const char* kSongMarker = "*.SVT";
+constexpr const char* kStem = "recovery-";
+constexpr size_t kMostRecordBytes = 1 << 16;
+constexpr size_t kMostSongBytes = 1 << 20;  // as for any song file
+
+// The record beside a copy. The location is the directory the song's file
+// belongs in, written out whole so that a start in another directory finds it.
+struct Record {
+    std::string title = "UNTITLED.SVT";
+    std::string location;
+    std::string time;  // UTC text that sorts in the order of time
+    host::ProcessMark program;
+};
+
+std::string CopyName(const std::string& directory, long pid) {
+    return directory + "/" + kStem + std::to_string(pid) + ".svt";
+}
+
+std::string RecordName(const std::string& directory, long pid) {
+    return directory + "/" + kStem + std::to_string(pid) + ".txt";
+}
+
+std::string RecordText(const Record& r) {
+    return "title=" + r.title + "\nlocation=" + r.location + "\ntime=" + r.time +
+           "\npid=" + std::to_string(r.program.pid) + "\nstarted=" + std::to_string(r.program.started) +
+           "\n";
+}
+
+// Lines of "name=value"; what is missing keeps its default.
+Record ParseRecord(const std::string& text) {
+    Record r;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string name = line.substr(0, equals), value = line.substr(equals + 1);
+        if (name == "title" && !value.empty()) r.title = value;
+        if (name == "location") r.location = value;
+        if (name == "time") r.time = value;
+        if (name == "pid") r.program.pid = std::atol(value.c_str());
+        if (name == "started") r.program.started = std::atoll(value.c_str());
+    }
+    return r;
+}
+
+// The song's location as a directory any later start can use.
+std::string SongLocation(const Program& p) {
+    const std::string prefix = LocatedName(p.SongPath, kSongMarker, "");
+    if (!prefix.empty() && (prefix[0] == '/' || prefix[0] == '~')) return prefix;
+    return host::CurrentDirectory() + "/" + prefix;
+}
+
+// The location back as a song path: the marker when it is where the program runs.
+std::string SongPathOf(const std::string& location) {
+    if (location.empty() || location == host::CurrentDirectory() + "/") return kSongMarker;
+    return location;
+}
+
+struct Orphan {
+    std::string copy, record;
+    Record facts;
+};
+
+// The pid in a name "recovery-<pid>.<extension>", or 0.
+long PidOf(const std::string& name) {
+    const size_t stem = std::string(kStem).size();
+    const std::string digits = name.substr(stem, name.find('.', stem) - stem);
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit((unsigned char)c); }))
+        return 0;
+    return std::atol(digits.c_str());
+}
+
+Record ReadRecord(const std::string& directory, long pid) {
+    Record r = ParseRecord(host::ReadStateFile(RecordName(directory, pid), kMostRecordBytes));
+    if (r.program.pid != pid) r.program = {pid, 0};  // no record: the id alone must do
+    return r;
+}
+
+bool Exists(const std::string& path) { return !host::ReadStateFile(path, 1).empty(); }
+
+// The copies left by programs that no longer run, newest first. What such a
+// program left beside no copy (a record, a half-written temporary file) is
+// removed on the way.
+std::vector<Orphan> Orphans(const std::string& directory) {
+    std::vector<Orphan> found;
+    for (const std::string& name : host::StateFileNames(directory, kStem, "")) {
+        const long pid = PidOf(name);
+        if (pid == 0) continue;
+        const std::string path = directory + "/" + name;
+        const bool copy = path == CopyName(directory, pid), record = path == RecordName(directory, pid);
+        if (!copy && !record && !name.ends_with(".tmp")) continue;  // not a name of ours
+        if (record && Exists(CopyName(directory, pid))) continue;   // it goes with its copy
+        const Record facts = ReadRecord(directory, pid);
+        if (host::ProcessRuns(facts.program)) continue;
+        if (copy)
+            found.push_back({path, RecordName(directory, pid), facts});
+        else
+            host::RemoveFile(path);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Orphan& a, const Orphan& b) { return a.facts.time > b.facts.time; });
+    return found;
+}
+
+void Forget(const Orphan& o) {
+    host::RemoveFile(o.copy);  // the copy first: a record alone is tidied away later
+    host::RemoveFile(o.record);
+}
+
+// Loads the copy as the current song, unsaved; false (with the load error
+// shown) when it holds no song.
+bool Recover(Program& p, const Orphan& o) {
+    SaveWholeScreen(p);
+    bool loaded = false;
+    try {
+        loaded = ReadSongText(p, host::ReadStateFile(o.copy, kMostSongBytes));
+    } catch (const RunTimeError&) {
+    }
+    if (!loaded) {
+        ShowLoadError(p);
+        RestoreWholeScreen(p);
+        return false;
+    }
+    p.SongTitle = o.facts.title;
+    p.SongPath = SongPathOf(o.facts.location);
+    p.SongSaved = false;
+    ShowInfoLine(p);
+    KeepRecoveryFile(p);  // this program's own copy, before the old one goes
+    return true;
+}
+
+}  // namespace
+
+void KeepRecoveryFile(Program& p) {
+    if (p.SongSaved) return RemoveRecoveryFile(p);
+    const std::string directory = p.host.StateDirectory();
+    if (directory.empty()) return;
+    Record record;
+    record.title = p.SongTitle;
+    record.location = SongLocation(p);
+    const std::string song = SongFileBytes(p);
+    std::string kept = record.title + "\n" + record.location + "\n" + song;
+    if (kept == p.RecoveryKept) return;
+    // A copy that cannot be written is tried again after the next change.
+    p.RecoveryKept = std::move(kept);
+    if (!host::MakeDirectories(directory)) return;
+    record.time = host::WallClockText();
+    record.program = host::ThisProcess();
+    // The copy first, then its record: a copy that lacks its record is still
+    // found, by the id in its name.
+    if (host::WriteStateFile(CopyName(directory, record.program.pid), song))
+        host::WriteStateFile(RecordName(directory, record.program.pid), RecordText(record));
+}
+
+void RemoveRecoveryFile(Program& p) {
+    if (p.RecoveryKept.empty()) return;
+    p.RecoveryKept.clear();
+    const std::string directory = p.host.StateDirectory();
+    if (directory.empty()) return;
+    const long pid = host::ThisProcess().pid;
+    Forget({CopyName(directory, pid), RecordName(directory, pid), {}});
+}
+
+bool OfferRecovery(Program& p) {
+    const std::string directory = p.host.StateDirectory();
+    if (directory.empty()) return false;
+    for (const Orphan& o : Orphans(directory)) {
+        SaveWholeScreen(p);
+        const char answer = YesNoQuestion(p, "Unsaved Song Found! Recover (Y/N) ");
+        RestoreWholeScreen(p);
+        if (answer == 'Y' && Recover(p, o)) {
+            Forget(o);
+            return true;
+        }
+        Forget(o);
+    }
+    return false;
+}

@@ -1,0 +1,307 @@
+// The recovery file: the unsaved song kept beside its record while the
+// program runs, gone once the song is saved or given up, and offered back at
+// the next start when the program that wrote it no longer runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "files/recovery.h"
+#include "files/song_file.h"
+#include "files_fixture.h"
+#include "host/files/state_files.h"
+#include "screen/keyboard_mouse.h"
+#include "shell/errors.h"
+#include "shell/main_loop.h"
+
+namespace {
+
+const std::string kQuestion = "Unsaved Song Found! Recover (Y/N) ";
+
+std::string Measure(const std::string& codes) {
+    std::string text = codes;
+    text.resize(kMeasureTextLength, ' ');
+    return text;
+}
+
+// One measure of voice 1 holding the codes, unsaved.
+void WriteMeasure(Program& p, const std::string& codes, int fill) {
+    p.MeasureCount = 1;
+    p.MeasureNotes[1][1] = Measure(codes);
+    p.MeasureFill[1][1] = fill;
+    p.SongSaved = false;
+}
+
+// The id of a process that has ended (and been reaped).
+long DeadPid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return long(child);
+}
+
+// A record written on the given day of January 2026.
+std::string RecordOf(const std::string& title, const std::string& location, int day, long pid,
+                     long long started = 0) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-01-%02dT10:00:00.000000000Z", day);
+    return "title=" + title + "\nlocation=" + location + "\ntime=" + time + "\npid=" + std::to_string(pid) +
+           "\nstarted=" + std::to_string(started) + "\n";
+}
+
+// A song file of one voice and one measure holding the codes.
+std::string SongOf(const std::string& codes, int fill) {
+    std::string out = "1\r\n1\r\n1\r\n4\r\n1\r\n120\r\n120\r\n0\r\n100\r\n";
+    for (int v = 1; v <= kVoices; ++v) out += " 1 \r\n";
+    for (int k = 0; k < 14; ++k) out += "0\r\n";
+    return out + " " + std::to_string(fill) + " \r\n" + Measure(codes) + "\r\n";
+}
+
+struct Recovery : ::testing::Test {
+    TempDir dir;
+    WatchingHost h;
+    Program p{h};
+    fs::path state = dir.path / "state" / "stavit";
+    long me = host::ThisProcess().pid;
+
+    Recovery() { h.stateDirectory = state.string(); }
+
+    fs::path Copy(long pid) const { return state / ("recovery-" + std::to_string(pid) + ".svt"); }
+    fs::path Record(long pid) const { return state / ("recovery-" + std::to_string(pid) + ".txt"); }
+
+    // What a program that ended left behind.
+    void LeaveOrphan(long pid, const std::string& song, const std::string& record) {
+        fs::create_directories(state);
+        WriteText(Copy(pid), song);
+        WriteText(Record(pid), record);
+    }
+
+    void RunPasses() {
+        try {
+            for (;;) MainLoopPass(p);
+        } catch (const host::ScriptEnded&) {
+        }
+    }
+};
+
+// --- Kept while unsaved ----------------------------------------------------
+
+TEST_F(Recovery, TheUnsavedSongIsKeptAsTheSaveWouldWriteItWithItsRecord) {
+    Startup(p);
+    EXPECT_FALSE(fs::exists(state)) << "nothing is written for a saved song";
+    WriteMeasure(p, " 449", 4);
+    p.MeasureNotes[1][1].clear();  // a measure never written: blanks in the file
+    p.MeasureFill[1][1] = 0;
+    KeepRecoveryFile(p);
+    EXPECT_TRUE(p.MeasureNotes[1][1].empty()) << "keeping the copy changed the song";
+
+    const std::string copy = ReadText(Copy(me));
+    const std::string record = ReadText(Record(me));
+    EXPECT_NE(record.find("title=UNTITLED.SVT\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("location=" + dir.path.string() + "/\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("pid=" + std::to_string(me) + "\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("started=" + std::to_string(host::ThisProcess().started) + "\n"), std::string::npos);
+    EXPECT_NE(record.find("Z\n"), std::string::npos) << "no time in " << record;
+    EXPECT_EQ(Listing(state).size(), 2u) << "a temporary file was left behind";
+
+    // The save writes the same bytes, and the copy goes.
+    h.Key(keys::CtrlY);
+    h.Type("song");
+    h.Key(keys::Enter);
+    SaveSongFile(p);
+    EXPECT_EQ(ReadText("SONG.SVT"), copy);
+    EXPECT_TRUE(Listing(state).empty());
+}
+
+TEST_F(Recovery, WrittenAgainOnlyWhenTheSongOrItsLocationChanges) {
+    Startup(p);
+    WriteMeasure(p, " 449", 4);
+    KeepRecoveryFile(p);
+    fs::remove(Copy(me));
+    KeepRecoveryFile(p);
+    EXPECT_FALSE(fs::exists(Copy(me))) << "an unchanged song was written again";
+
+    p.Tempo = 90;
+    KeepRecoveryFile(p);
+    EXPECT_NE(ReadText(Copy(me)).find("\r\n90\r\n"), std::string::npos);
+
+    p.SongPath = "/elsewhere/";
+    KeepRecoveryFile(p);
+    EXPECT_NE(ReadText(Record(me)).find("location=/elsewhere/\n"), std::string::npos);
+}
+
+TEST_F(Recovery, TheMainLoopKeepsANoteBeforeItWaitsAgain) {
+    Startup(p);
+    h.Key(keys::Enter);  // a quarter note at row 7, column 7
+    h.Idle();
+    RunPasses();
+    ASSERT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_NE(ReadText(Copy(me)).find(p.MeasureNotes[1][1]), std::string::npos);
+}
+
+TEST_F(Recovery, WithoutAStateDirectoryNothingIsWritten) {
+    h.stateDirectory.clear();
+    Startup(p);
+    WriteMeasure(p, " 449", 4);
+    KeepRecoveryFile(p);
+    EXPECT_EQ(Listing(dir.path), std::vector<std::string>{});
+}
+
+// --- Given up with the song ------------------------------------------------
+
+struct DiscardCase {
+    const char* name;
+    void (*operation)(Program&);
+    const char* answer;
+    bool removed;
+};
+
+class Discards : public Recovery, public ::testing::WithParamInterface<DiscardCase> {};
+
+TEST_P(Discards, AConfirmedDiscardRemovesTheCopy) {
+    const DiscardCase& c = GetParam();
+    Startup(p);
+    WriteMeasure(p, " 449", 4);
+    KeepRecoveryFile(p);
+    ASSERT_TRUE(fs::exists(Copy(me)));
+    h.Type(c.answer);
+    h.Key(keys::Esc);  // leaves the picker or the title dialog that may follow
+    try {
+        c.operation(p);
+    } catch (const ProgramExit&) {
+    } catch (const host::ScriptEnded&) {
+    }
+    EXPECT_EQ(!fs::exists(Copy(me)) && !fs::exists(Record(me)), c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, Discards,
+                         ::testing::Values(DiscardCase{"clear_buffer", ClearBuffer, "y", true},
+                                           DiscardCase{"load", LoadSongFile, "Y", true},
+                                           DiscardCase{"create", CreateSongFile, "y", true},
+                                           DiscardCase{"exit", ExitProgram, "y", true},
+                                           DiscardCase{"clear_buffer_refused", ClearBuffer, "n", false},
+                                           DiscardCase{"exit_refused", ExitProgram, "N", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- A signal: every wait ends, and the song is kept -------------------------
+
+TEST_F(Recovery, ASignalEndsAnyWaitWithItsNumber) {
+    Startup(p);
+    WriteMeasure(p, " 449", 4);
+    h.Type("x");
+    h.EndRequest(SIGHUP);
+    h.Type("y");
+    try {
+        ConfirmDiscard(p);  // a dialog waiting for its answer
+        FAIL() << "the question went on after the signal";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.signal, SIGHUP);
+    }
+    EXPECT_TRUE(p.MeasureCount == 1 && !p.SongSaved) << "the song was given up";
+    EXPECT_THROW(Pause(p, 1), ProgramEnd);
+    EXPECT_THROW(WaitKeyOrTimeout(p, 1), ProgramEnd);
+
+    // What main() does on its way out.
+    KeepRecoveryFile(p);
+    EXPECT_NE(ReadText(Copy(me)).find(Measure(" 449")), std::string::npos);
+}
+
+// --- Offered back at start -----------------------------------------------------
+
+TEST_F(Recovery, NewestFirstNRemovesAndYLoadsTheSongUnsavedWithItsTitleAndLocation) {
+    const long older = DeadPid(), newer = DeadPid();
+    LeaveOrphan(older, SongOf(" 449 449", 8), RecordOf("OLD.SVT", "/songs/", 1, older));
+    LeaveOrphan(newer, SongOf(" 452", 4), RecordOf("NEW.SVT", "/new/", 2, newer));
+    h.Type("xn");  // other keys change nothing
+    h.Type("y");
+    Startup(p);
+
+    EXPECT_TRUE(h.Shown(kQuestion, 12, 22));
+    EXPECT_EQ(h.ColourWhenShown(kQuestion, 12, 22), 78);
+    EXPECT_EQ(h.ColourWhenShown(std::string(1, char(0xC9)), 10, 10), 79);
+    EXPECT_TRUE(h.ScriptEmpty()) << "one question for each copy";
+
+    EXPECT_EQ(p.MeasureNotes[1][1], Measure(" 449 449"));
+    EXPECT_EQ(p.SongTitle, "OLD.SVT");
+    EXPECT_EQ(p.SongPath, "/songs/");
+    EXPECT_FALSE(p.SongSaved);
+    EXPECT_EQ(ScreenText(p, 2, 35, 13), "Title: OLD.SV");
+    EXPECT_EQ(p.CursorRow, 7);
+    // Both old files gone; the song now kept as this program's own.
+    EXPECT_EQ(Listing(state), (std::vector<std::string>{"recovery-" + std::to_string(me) + ".svt",
+                                                         "recovery-" + std::to_string(me) + ".txt"}));
+    EXPECT_EQ(ReadText(Copy(me)), SongOf(" 449 449", 8));
+}
+
+TEST_F(Recovery, ADamagedCopyIsRemovedWithTheLoadErrorAndStartUpGoesOn) {
+    const long refused = DeadPid(), shortFile = DeadPid(), good = DeadPid();
+    LeaveOrphan(refused, ",\r\n", RecordOf("A.SVT", "", 3, refused));
+    LeaveOrphan(shortFile, "1\r\n1\r\n", RecordOf("B.SVT", "", 2, shortFile));
+    LeaveOrphan(good, SongOf(" 449", 4),
+                RecordOf("C.SVT", dir.path.string() + "/", 1, good));
+    h.Type("yyy");
+    Startup(p);
+
+    EXPECT_EQ(h.TimesShown("FILE LOAD ERROR ! !", 12, 30), 2);
+    EXPECT_EQ(h.ColourWhenShown("FILE LOAD ERROR ! !", 12, 30), 15);
+    EXPECT_EQ(p.SongTitle, "C.SVT");
+    EXPECT_EQ(p.SongPath, "*.SVT") << "the location is where the program runs";
+    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_FALSE(fs::exists(Copy(refused)) || fs::exists(Record(refused)));
+    EXPECT_FALSE(fs::exists(Copy(shortFile)) || fs::exists(Record(shortFile)));
+    EXPECT_EQ(Listing(state).size(), 2u);
+}
+
+TEST_F(Recovery, AfterARecoveryTheOlderCopiesWaitForTheNextStart) {
+    const long older = DeadPid(), newer = DeadPid();
+    LeaveOrphan(older, SongOf(" 449", 4), RecordOf("OLD.SVT", "", 1, older));
+    LeaveOrphan(newer, SongOf(" 452", 4), RecordOf("NEW.SVT", "", 2, newer));
+    h.Type("y");
+    Startup(p);
+    EXPECT_EQ(h.TimesShown(kQuestion, 12, 22), 1);
+    EXPECT_EQ(p.SongTitle, "NEW.SVT");
+    EXPECT_TRUE(fs::exists(Copy(older)) && fs::exists(Record(older)));
+}
+
+TEST_F(Recovery, ACopyWhoseProgramStillRunsIsLeftAlone) {
+    const host::ProcessMark self = host::ThisProcess();
+    LeaveOrphan(self.pid, SongOf(" 449", 4), RecordOf("MINE.SVT", "", 1, self.pid, self.started));
+    // Process 1 always runs, but not since this start time: its id was
+    // recycled, and the copy is an orphan.
+    LeaveOrphan(1, SongOf(" 452", 4), RecordOf("RECYCLED.SVT", "", 2, 1, 1));
+    h.Type("n");
+    Startup(p);
+    EXPECT_EQ(h.TimesShown(kQuestion, 12, 22), 1);
+    EXPECT_TRUE(h.ScriptEmpty());
+    EXPECT_FALSE(fs::exists(Copy(1)));
+    EXPECT_EQ(ReadText(Copy(self.pid)), SongOf(" 449", 4));
+    EXPECT_TRUE(fs::exists(Record(self.pid)));
+}
+
+TEST_F(Recovery, LeftoversOfEndedProgramsWithoutACopyAreTidiedAway) {
+    const long dead = DeadPid();
+    fs::create_directories(state);
+    WriteText(Record(dead), RecordOf("A.SVT", "", 1, dead));
+    WriteText(state / ("recovery-" + std::to_string(dead) + ".svt.tmp"), "half");
+    WriteText(state / ("recovery-" + std::to_string(me) + ".svt.tmp"), "mine, still being written");
+    WriteText(state / "notes.txt", "not ours");
+    Startup(p);
+    EXPECT_EQ(h.TimesShown(kQuestion, 12, 22), 0);
+    EXPECT_EQ(Listing(state),
+              (std::vector<std::string>{"notes.txt", "recovery-" + std::to_string(me) + ".svt.tmp"}));
+}
+
+TEST_F(Recovery, ACopyWithoutItsRecordIsOfferedByTheIdInItsName) {
+    const long dead = DeadPid();
+    fs::create_directories(state);
+    WriteText(Copy(dead), SongOf(" 449", 4));
+    h.Type("y");
+    Startup(p);
+    EXPECT_EQ(p.SongTitle, "UNTITLED.SVT");
+    EXPECT_EQ(p.SongPath, "*.SVT");
+    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_FALSE(fs::exists(Copy(dead)));
+}
+
+}  // namespace
