@@ -137,9 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      0x00, 0x00, 0xFF, 0x2F}, 0.1, 0.9, 415.5, 1.0},
         DriverCase{"PitchBendOneSemitone", {0x00, 0xE0, 0x00, 0x60, 0x00, 0x90, 0x45, 0x7F, 0x60, 0x90,
                                             0x45, 0x00, 0x00, 0xFF, 0x2F}, 0.1, 0.9, 466.2, 1.0},
-        DriverCase{"RhythmModeSilencesChannelSix",
+        DriverCase{"RhythmModeChannelSixOnAMelodicVoice",
                    {0x00, 0xB0, 0x67, 0x01, 0x00, 0x96, 0x45, 0x7F, 0x60, 0x96, 0x45, 0x00, 0x00, 0xFF, 0x2F},
-                   0.1, 0.9, 0, 1.0},
+                   0.1, 0.9, 440.0, 1.0},
+        DriverCase{"ChannelFifteenInMelodicMode", {0x00, 0x9F, 0x45, 0x7F, 0x60, 0x9F, 0x45, 0x00, 0x00,
+                                                   0xFF, 0x2F}, 0.1, 0.9, 440.0, 1.0},
         DriverCase{"MelodicModeChannelSix", {0x00, 0xC6, 0x00, 0x00, 0x96, 0x45, 0x7F, 0x60, 0x96, 0x45,
                                              0x00, 0x00, 0xFF, 0x2F}, 0.1, 0.9, 440.0, 1.0},
         DriverCase{"RhythmModeTomTom",
@@ -455,10 +457,17 @@ TEST(MusicDriver, OutputDoesNotDependOnBlockSize) {
     }
 }
 
+// Nine quiet high notes hold every voice; E4 then takes the voice held
+// longest and waits while that note fades. A pause then holds E4 too.
 TEST(MusicDriver, PauseWhileANoteWaitsForTheOneBefore) {
+    const std::vector<uint8_t> shortRelease = {0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F,
+                                               0x00, 0x00, 0x00, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> m;
+    for (uint8_t key = 84; key < 93; ++key) m.insert(m.end(), {0x00, 0x90, key, 0x01});
+    m.insert(m.end(), {0x60, 0x90, 0x40, 0x7F, 0x60, 0xB0, 0x7B, 0x00, 0x00, 0xFF, 0x2F});
     host::OfflineCard card;
-    StartImage(card, Legato(kSine));
-    card.RenderSeconds(1.001);  // E4 follows D4 at 1.0 s and waits while D4 fades
+    StartImage(card, MakeImage({shortRelease}, m));
+    card.RenderSeconds(1.001);
     card.PauseMusic();
     card.RenderSeconds(0.5);
     EXPECT_LT(Rms(card.samples, 1.1, 1.5), 5);

@@ -41,8 +41,7 @@ uint8_t ScaledLevel(uint8_t level, int velocity) {
     return uint8_t((level & 0xC0) | tl);
 }
 
-const uint8_t* Instrument(const FmPart& part, int channel) {
-    int program = part.program[channel];
+const uint8_t* Instrument(const FmPart& part, int program) {
     return program < part.count ? part.table[program] : kBuiltInInstrument;
 }
 
@@ -63,12 +62,13 @@ void WriteVoiceInstrument(MusicDriver& d, int c, const uint8_t* rec, int velocit
     ChipWrite(d.chip, 0xC0 + c, rec[10] & 0x0F);
 }
 
-double Pitch(const MusicDriver& d, const FmPart& part, int channel, int key) {
-    return key + d.transpose / 128.0 + part.bend[channel] * 2.0 / 8192;
+double Pitch(const FmPart& part, int channel, int key) {
+    return key + part.transpose[channel] / 128.0 + part.bend[channel] * 2.0 / 8192;
 }
 
-// The chip's frequency is f-number x 49716 / 2^(20 - block); the lowest block
-// that holds the f-number in 10 bits gives the finest tuning.
+// Exact equal temperament at A440. The chip's frequency is f-number x 49716 /
+// 2^(20 - block); the lowest block that holds the f-number in 10 bits gives
+// the finest tuning.
 void WriteFrequency(MusicDriver& d, int c, double semitones, bool keyOn) {
     double hz = 440.0 * std::pow(2.0, (semitones - 69) / 12);
     int block = 0, fnum = 0;
@@ -85,16 +85,19 @@ void WriteFrequency(MusicDriver& d, int c, double semitones, bool keyOn) {
 
 void KeyOff(MusicDriver& d, int c) { ChipWrite(d.chip, 0xB0 + c, d.voices[c].b0); }
 
-void Silence(MusicDriver& d, int c) {
+void Release(MusicDriver& d, int c) {
+    FmVoice& v = d.voices[c];
     KeyOff(d, c);
-    d.voices[c].key = -1;
-    d.voices[c].waiting = false;
+    v.key = -1;
+    if (v.waiting) --d.waitingVoices;
+    v.waiting = false;
+    v.since = ++d.order;
 }
 
-// A note that takes over a channel still sounding waits while the sound
-// before it fades at a fast release: restarting envelope and phase in the
-// middle of a wave would click. Rate 14 falls silent within 170 chip samples
-// (3.4 ms), well under a tick at any usual clock.
+// A note that takes a voice from a note still held waits while that one
+// fades at a fast release: restarting envelope and phase in the middle of a
+// wave would click. Rate 14 falls silent within 170 chip samples (3.4 ms),
+// well under a tick at any usual clock.
 constexpr int kFadeRate = 14;
 constexpr int kFadeSamples = 170;
 
@@ -108,25 +111,29 @@ void WriteRhythm(MusicDriver& d) { ChipWrite(d.chip, 0xBD, d.bd); }
 
 int MelodicVoices(const MusicDriver& d) { return d.rhythm ? 6 : 9; }
 
+// Deep tremolo and deep vibrato always, as the sound card's driver sets them:
+// the instruments are made for that depth.
+constexpr uint8_t kDeepBits = 0xC0;
+
 void SetRhythm(MusicDriver& d, bool on) {
     if (on)
         for (int c = 6; c < 9; ++c)
-            if (d.voices[c].key >= 0) Silence(d, c);
+            if (d.voices[c].key >= 0) Release(d, c);
     for (int p = 0; p < 5; ++p) d.percussionKey[p] = -1;
     d.rhythm = on;
-    d.bd = on ? 0x20 : 0x00;
+    d.bd = uint8_t(kDeepBits | (on ? 0x20 : 0x00));
     WriteRhythm(d);
 }
 
 void PercussionOn(MusicDriver& d, const FmPart& part, int channel, int key, int velocity) {
     int p = channel - kFirstPercussionChannel;
-    const uint8_t* rec = Instrument(part, channel);
+    const uint8_t* rec = Instrument(part, part.program[channel]);
     // A single-operator drum takes the modulator half of its record.
     if (p == 0)
         WriteVoiceInstrument(d, 6, rec, velocity);
     else
         WriteOperator(d, kPercussionOperator[p], rec, 0, ScaledLevel(rec[2], velocity));
-    WriteFrequency(d, kPercussionFrequency[p], Pitch(d, part, channel, key), false);
+    WriteFrequency(d, kPercussionFrequency[p], Pitch(part, channel, key), false);
     d.bd &= uint8_t(~kPercussionBit[p]);  // a fresh stroke even when it still sounds
     WriteRhythm(d);
     d.bd |= kPercussionBit[p];
@@ -135,8 +142,12 @@ void PercussionOn(MusicDriver& d, const FmPart& part, int channel, int key, int 
     d.percussionOwner[p] = &part;
 }
 
+bool IsPercussion(const MusicDriver& d, int channel) {
+    return d.rhythm && channel >= kFirstPercussionChannel;
+}
+
 void NoteOff(MusicDriver& d, const FmPart& part, int channel, int key) {
-    if (d.rhythm && channel >= kFirstPercussionChannel) {
+    if (IsPercussion(d, channel)) {
         int p = channel - kFirstPercussionChannel;
         if (d.percussionKey[p] != key || d.percussionOwner[p] != &part) return;
         d.bd &= uint8_t(~kPercussionBit[p]);
@@ -144,53 +155,76 @@ void NoteOff(MusicDriver& d, const FmPart& part, int channel, int key) {
         d.percussionKey[p] = -1;
         return;
     }
-    if (channel >= MelodicVoices(d)) return;
-    FmVoice& v = d.voices[channel];
-    if (v.key != key || v.owner != &part) return;
-    Silence(d, channel);
+    // The voice that has held the channel's key longest.
+    int found = -1;
+    for (int c = 0; c < MelodicVoices(d); ++c) {
+        const FmVoice& v = d.voices[c];
+        if (v.key == key && v.owner == &part && v.channel == channel &&
+            (found < 0 || v.since < d.voices[found].since))
+            found = c;
+    }
+    if (found >= 0) Release(d, found);
 }
 
-// The waiting note of a channel, or a note on a quiet one: its instrument,
-// frequency and key-on. A music note held by a pause sounds at Resume.
+// The voice released or silent longest; with every voice held, the one held longest.
+int VoiceForNote(const MusicDriver& d) {
+    int free = -1, held = -1;
+    for (int c = 0; c < MelodicVoices(d); ++c) {
+        int& best = d.voices[c].key < 0 ? free : held;
+        if (best < 0 || d.voices[c].since < d.voices[best].since) best = c;
+    }
+    return free >= 0 ? free : held;
+}
+
+// A waiting note, or a note on a free voice: its instrument, frequency and
+// key-on. A music note held by a pause sounds at Resume.
 void StartVoice(MusicDriver& d, int c) {
     FmVoice& v = d.voices[c];
+    if (v.waiting) --d.waitingVoices;
     v.waiting = false;
-    WriteVoiceInstrument(d, c, Instrument(*v.owner, v.channel), v.velocity);
+    WriteVoiceInstrument(d, c, Instrument(*v.owner, v.program), v.velocity);
     bool held = v.owner == &d.music && d.player.paused;
-    WriteFrequency(d, c, Pitch(d, *v.owner, v.channel, v.key), !held);
+    WriteFrequency(d, c, Pitch(*v.owner, v.channel, v.key), !held);
 }
 
 void NoteOn(MusicDriver& d, const FmPart& part, int channel, int key, int velocity) {
     if (velocity == 0) return NoteOff(d, part, channel, key);
-    if (d.rhythm && channel >= kFirstPercussionChannel)
-        return PercussionOn(d, part, channel, key, velocity);
-    if (channel >= MelodicVoices(d)) return;  // no chip channel for it
-    FmVoice& v = d.voices[channel];
-    bool sounding = !ChipChannelAtRest(d.chip, channel);  // one note per channel
+    if (IsPercussion(d, channel)) return PercussionOn(d, part, channel, key, velocity);
+    int c = VoiceForNote(d);
+    FmVoice& v = d.voices[c];
+    bool taken = v.key >= 0;
     v.key = key;
     v.channel = channel;
+    v.program = part.program[channel];
     v.velocity = velocity;
     v.owner = &part;
-    if (!sounding) return StartVoice(d, channel);
-    FadeOut(d, channel);
+    v.since = ++d.order;
+    if (!taken) return StartVoice(d, c);
+    FadeOut(d, c);
+    if (!v.waiting) ++d.waitingVoices;
     v.waiting = true;
     v.startAt = d.chip.clock + kFadeSamples;
 }
 
-void Retune(MusicDriver& d, const FmPart* onlyPart, int onlyChannel) {
+// Bend or transpose changed: the channel's notes move with it.
+void Retune(MusicDriver& d, const FmPart& part, int channel) {
     for (int c = 0; c < 9; ++c) {
         FmVoice& v = d.voices[c];
-        if (v.key < 0 || !v.owner || v.waiting) continue;  // a waiting note is tuned as it starts
-        if (onlyPart && (v.owner != onlyPart || v.channel != onlyChannel)) continue;
-        WriteFrequency(d, c, Pitch(d, *v.owner, v.channel, v.key), true);
+        // a waiting note is tuned as it starts
+        if (v.key < 0 || v.waiting || v.owner != &part || v.channel != channel) continue;
+        WriteFrequency(d, c, Pitch(part, v.channel, v.key), true);
     }
+    if (!IsPercussion(d, channel)) return;
+    int p = channel - kFirstPercussionChannel;
+    if (d.percussionKey[p] >= 0 && d.percussionOwner[p] == &part)
+        WriteFrequency(d, kPercussionFrequency[p], Pitch(part, channel, d.percussionKey[p]), false);
 }
 
 // Every note of a part off (all channels when channel is -1).
 void PartNotesOff(MusicDriver& d, const FmPart& part, int channel) {
     for (int c = 0; c < 9; ++c) {
         FmVoice& v = d.voices[c];
-        if (v.key >= 0 && v.owner == &part && (channel < 0 || v.channel == channel)) Silence(d, c);
+        if (v.key >= 0 && v.owner == &part && (channel < 0 || v.channel == channel)) Release(d, c);
     }
     for (int p = 0; p < 5; ++p)
         if (d.percussionKey[p] >= 0 && d.percussionOwner[p] == &part &&
@@ -205,9 +239,12 @@ void Controller(MusicDriver& d, FmPart& part, int channel, int number, int value
     switch (number) {
         case 0x66: d.status = uint8_t(value); break;  // marker: the song sets the status byte
         case 0x67: SetRhythm(d, value != 0); break;
-        case 0x68: d.transpose = value; Retune(d, nullptr, 0); break;   // up, 1/128 semitones
-        case 0x69: d.transpose = -value; Retune(d, nullptr, 0); break;  // down
-        case 0x7B: PartNotesOff(d, part, channel); break;               // all notes off
+        case 0x68:  // the channel up, in 1/128 semitones
+        case 0x69:  // down
+            part.transpose[channel] = number == 0x68 ? value : -value;
+            Retune(d, part, channel);
+            break;
+        case 0x7B: PartNotesOff(d, part, channel); break;  // all notes off
         default: break;  // other controllers mean nothing to an FM voice
     }
 }
@@ -223,7 +260,7 @@ void ChannelMessage(MusicDriver& d, FmPart& part, int status, int a, int b) {
             break;
         case 0xE0:
             part.bend[channel] = ((b << 7) | a) - 8192;
-            Retune(d, &part, channel);
+            Retune(d, part, channel);
             break;
         default: break;  // key and channel pressure: FM voices have no use for them
     }
@@ -327,14 +364,16 @@ int32_t NextChipSample(void* context) {
             if (!PlayEvent(d) || !m.playing || !ScheduleNext(d)) EndMusic(d);
         ++m.samples;
     }
-    for (int c = 0; c < 9; ++c)
-        if (d.voices[c].waiting && d.chip.clock >= d.voices[c].startAt) StartVoice(d, c);
+    if (d.waitingVoices)
+        for (int c = 0; c < 9; ++c)
+            if (d.voices[c].waiting && d.chip.clock >= d.voices[c].startAt) StartVoice(d, c);
     return ChipSample(d.chip);
 }
 
 void ResetPart(FmPart& part) {
     std::fill(std::begin(part.program), std::end(part.program), 0);
     std::fill(std::begin(part.bend), std::end(part.bend), 0);
+    std::fill(std::begin(part.transpose), std::end(part.transpose), 0);
 }
 
 void CopyTable(FmPart& part, const uint8_t* records, int count) {
@@ -354,8 +393,9 @@ void DriverInit(MusicDriver& d, int outRate) {
     d.music = FmPart{};
     d.preview = FmPart{};
     for (FmVoice& v : d.voices) v = FmVoice{};
+    d.order = 0;
+    d.waitingVoices = 0;
     SetRhythm(d, false);
-    d.transpose = 0;
     d.status = 0;
     d.tone = ToneState{};
 }
@@ -365,7 +405,6 @@ void DriverStop(MusicDriver& d) { EndMusic(d); }
 void DriverReset(MusicDriver& d) {
     EndMusic(d);
     if (d.rhythm) SetRhythm(d, false);
-    d.transpose = 0;
     ResetPart(d.music);
 }
 

@@ -22,19 +22,22 @@ struct FmPart {
     uint8_t table[kPrograms][16] = {};
     int count = 0;        // records in the table; none: the built-in instrument
     int program[16] = {};
-    int bend[16] = {};    // pitch wheel, -8192..8191
+    int bend[16] = {};       // pitch wheel, -8192..8191
+    int transpose[16] = {};  // 1/128 semitones, from the CMF controllers 68h and 69h
 };
 
-// One of the nine two-operator channels of the chip. CMF channel c plays on
-// chip channel c (melodic) or on the percussion of rhythm mode.
+// One of the nine two-operator channels of the chip, lent to the notes of any
+// CMF channel as they come: a CMF channel may sound several notes at once.
 struct FmVoice {
-    int key = -1;          // sounding note, -1 when none
-    int channel = 0;       // CMF channel that started it
+    int key = -1;          // note held, -1 when released or silent
+    int channel = 0;       // CMF channel of the note it holds or held last
+    int program = 0;       // the channel's program when the note began
     int velocity = 0;
     const FmPart* owner = nullptr;
     uint8_t b0 = 0;        // last block/f-number high byte written, without key-on
-    bool waiting = false;  // the note waits for the one before it to fade out
+    bool waiting = false;  // taken from a note still held: waits while that one fades out
     uint64_t startAt = 0;  // chip sample at which it starts
+    uint64_t since = 0;    // order of its last key-on or release: lower is longer ago
 };
 
 struct MusicPlayer {
@@ -71,7 +74,8 @@ struct MusicDriver {
     const FmPart* percussionOwner[5] = {};
     bool rhythm = false;
     uint8_t bd = 0;       // shadow of register BDh
-    int transpose = 0;    // 1/128 semitones, from the CMF controllers 68h and 69h
+    uint64_t order = 0;   // counts key-ons and releases, for FmVoice::since
+    int waitingVoices = 0;
     uint8_t status = 0;   // the status byte: non-zero while playing or paused
     ToneState tone;
 };
