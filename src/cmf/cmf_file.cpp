@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "cmf/title_text.h"
 #include "files/file_picker.h"
 #include "files/settings.h"
 #include "files/song_file.h"
@@ -16,14 +15,10 @@
 void SaveCmfFile(Program& p) {
     ScreenBuffer saved;
     SaveScreen(p, 1, 1, 25, 80, &saved[1]);
-    std::string title = UpperCase(p.SongTitle);
-    if (EndsWith(title, ".SVT") || EndsWith(title, ".CMF")) title.resize(title.size() - 4);
-    for (;;) {
-        if (AskSongTitle(p, title, "SAVE CMF FILE")) {
-            RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
-            return;
-        }
-        if (NormaliseFileName(title, ".CMF")) break;
+    std::string title = OfferedTitle(p.SongTitle);
+    if (!AskFileName(p, title, "SAVE CMF FILE", ".CMF")) {
+        RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
+        return;
     }
     bool written = false;
     if (p.CmfImage[0] == 'C') {

@@ -21,6 +21,9 @@
 namespace {
 
 constexpr const char* kSongMarker = "*.SVT";
+// What the title field shows inside its dialog: columns 45-69.
+constexpr int kTitleRoom = 25;
+constexpr size_t kLongestBaseName = 16, kLongestFileName = 20;
 constexpr int kOverflow = 6, kInputPastEnd = 62;
 // The largest song file is about 110 KB; anything past this is not song data.
 constexpr long kMostBytes = 1 << 20;
@@ -44,13 +47,6 @@ std::string Upper(std::string s) {
 
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The title as the save dialogs offer it: upper case, without ".SVT" or ".CMF".
-std::string OfferedTitle(const std::string& title) {
-    std::string t = Upper(title);
-    if (EndsWith(t, ".SVT") || EndsWith(t, ".CMF")) t.resize(t.size() - 4);
-    return t;
 }
 
 void PrintStatusNumber(Program& p, const std::string& text, int row, int column, int width) {
@@ -264,14 +260,6 @@ void ShowLoadedSong(Program& p) {
     RedrawPage(p);
 }
 
-// Asks for a title until NormaliseFileName accepts it; false when escaped.
-bool AskFileTitle(Program& p, std::string& title, const std::string& heading) {
-    for (;;) {
-        if (AskSongTitle(p, title, heading)) return false;
-        if (NormaliseFileName(title, ".SVT")) return true;
-    }
-}
-
 // The restored screen still names the file the song came from; the
 // information line is drawn again so that it names the file just written.
 void ShowSavedTitle(Program& p) {
@@ -309,6 +297,22 @@ std::string SongFileBytes(const Program& p) {
     return out;
 }
 
+std::string OfferedTitle(const std::string& title) {
+    std::string t = Upper(title);
+    if (EndsWith(t, ".SVT") || EndsWith(t, ".CMF")) t.resize(t.size() - 4);
+    return t;
+}
+
+bool AskFileName(Program& p, std::string& name, const std::string& heading,
+                 const std::string& extension) {
+    for (;;) {
+        if (AskSongTitle(p, name, heading)) return false;
+        if (NormaliseFileName(name, extension, p.SongTitle)) return true;
+        PrintAt(p, "Name too long", 13, 36, 15);
+        WaitKeyOrTimeout(p, 3);
+    }
+}
+
 bool AskSongTitle(Program& p, std::string& name, const std::string& title) {
     int bottom = 14;
     DialogFrame(p, 10, 15, bottom, 70, 95, 94, title, "<ESC>");
@@ -316,7 +320,7 @@ bool AskSongTitle(Program& p, std::string& name, const std::string& title) {
     PlaceCursor(p, 12, 45);
     std::string text = name + std::string(9, ' ');
     int result = kFieldAccepted;
-    InputField(p, text, result, 95);
+    InputField(p, text, result, 95, kTitleRoom);
     if (result == kFieldCancelled) return true;
     ShowCursor(p, false);
     text = Trim(text);
@@ -324,14 +328,15 @@ bool AskSongTitle(Program& p, std::string& name, const std::string& title) {
     return false;
 }
 
-bool NormaliseFileName(std::string& name, const std::string& extension) {
+bool NormaliseFileName(std::string& name, const std::string& extension, const std::string& ownName) {
     name = Upper(name);
     const bool hasExtension = name.size() >= 4 && name[name.size() - 4] == '.';
+    const bool own = !ownName.empty() && (name == Upper(ownName) || name == OfferedTitle(ownName));
     if (!hasExtension) {
-        if (name.size() > 8) return false;
+        if (name.size() > kLongestBaseName && !own) return false;
         name += extension;
     }
-    return name.size() <= 12;
+    return own || name.size() <= kLongestFileName;
 }
 
 char YesNoQuestion(Program& p, const std::string& question) {
@@ -413,7 +418,7 @@ void SaveSongFile(Program& p) {
     SaveWholeScreen(p);
     // The title changes only when the song is written under it.
     std::string title = OfferedTitle(p.SongTitle);
-    if (!AskFileTitle(p, title, "SAVE SONG FILE")) {
+    if (!AskFileName(p, title, "SAVE SONG FILE", ".SVT")) {
         RestoreWholeScreen(p);
         return BackToEditor(p);
     }
@@ -459,7 +464,7 @@ void CreateSongFile(Program& p) {
     SaveWholeScreen(p);
     if (p.SongSaved) {
         std::string title = OfferedTitle(p.SongTitle);
-        const bool accepted = AskFileTitle(p, title, "SET SONG TITLE");
+        const bool accepted = AskFileName(p, title, "SET SONG TITLE", ".SVT");
         RestoreWholeScreen(p);
         if (accepted) {
             p.SongTitle = title;

@@ -24,5 +24,14 @@ bool ReadSongText(Program& p, const std::string& text);
 void ShowLoadError(Program& p);
 // Returns true when escaped.
 bool AskSongTitle(Program& p, std::string& name, const std::string& title);
-// Returns true when accepted.
-bool NormaliseFileName(std::string& name, const std::string& extension);
+// Returns true when accepted: base names of up to 16 characters, whole names
+// of up to 20; the song's own name (ownName, as loaded or last saved) is
+// accepted whatever its length.
+bool NormaliseFileName(std::string& name, const std::string& extension,
+                       const std::string& ownName = "");
+// The title as the save dialogs offer it: upper case, without ".SVT" or ".CMF".
+std::string OfferedTitle(const std::string& title);
+// AskSongTitle, then NormaliseFileName against the song's own name, until a
+// name is accepted; each refusal says "Name too long". False when escaped.
+bool AskFileName(Program& p, std::string& name, const std::string& heading,
+                 const std::string& extension);

@@ -1,5 +1,6 @@
 #include "screen/dialogs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -29,16 +30,46 @@ void DialogFrame(Program& p, int top, int left, int& bottom, int right, int fill
     if (!footer.empty()) PrintAt(p, footer, bottom, CentredColumn(left, right, footer), fillColour);
 }
 
-void InputField(Program& p, std::string& text, int& result, int colour) {
+namespace {
+
+// Which part of a field wider than its room is shown: the position stays in
+// view, and "~" at an end says that the text goes on there.
+struct FieldView {
+    int first = 0;  // index of the first character shown
+    int room = 0;   // 0: the whole field is shown
+};
+
+void KeepInView(FieldView& v, int pos, int width) {
+    if (v.room == 0) return;
+    const int span = width + 1;  // the position may stand just past the last character
+    while (v.first > 0 && pos < v.first + 1) --v.first;
+    while (pos > v.first + v.room - 1 - (v.first + v.room < span ? 1 : 0)) ++v.first;
+}
+
+std::string Shown(const FieldView& v, const std::string& text) {
+    if (v.room == 0) return text;
+    std::string shown = (text + " ").substr(v.first, v.room);
+    shown.resize(v.room, ' ');
+    if (v.first > 0) shown.front() = '~';
+    if (v.first + v.room < int(text.size()) + 1) shown.back() = '~';
+    return shown;
+}
+
+}  // namespace
+
+void InputField(Program& p, std::string& text, int& result, int colour, int room, size_t longest) {
     const int row = p.Cursor.row;
     const int column = p.Cursor.column;
-    const int width = int(text.size());
+    int width = int(text.size());
     const std::string original = text;
     int pos = 0;
     bool insert = false;
+    FieldView view;
+    if (room > 0 && (width > room || longest > size_t(room))) view.room = std::max(room, 3);
     for (;;) {
-        PrintAt(p, text, row, column, colour);
-        PlaceCursor(p, row, column + pos);
+        KeepInView(view, pos, width);
+        PrintAt(p, Shown(view, text), row, column, colour);
+        PlaceCursor(p, row, column + pos - view.first);
         ShapeCursor(p, insert ? 1 : 6, 7);
         ShowCursor(p, true);
         int key = ReadKey(p);
@@ -73,6 +104,11 @@ void InputField(Program& p, std::string& text, int& result, int colour) {
         } else if (key > 255 || key < 32) {
             ErrorTone(p);
         } else {
+            // A field that may grow takes one more character rather than lose one.
+            if (size_t(width) < longest && (pos == width || (insert && text.back() != ' '))) {
+                text += ' ';
+                ++width;
+            }
             char c = char(key);
             if (insert) {
                 text = (text.substr(0, pos) + c + text.substr(pos)).substr(0, width);

@@ -2,6 +2,7 @@
 // input field, the only place free text is typed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct Program;
@@ -15,7 +16,11 @@ constexpr int kFieldCancelled = 2;
 
 // Edits text in place at the hardware cursor's position; the text keeps its
 // width. result: kFieldAccepted (Enter) or kFieldCancelled (Esc, text as it was).
-void InputField(Program& p, std::string& text, int& result, int colour);
+// room, when given, is the number of cells the field may cover: a wider text
+// scrolls inside them. longest, when given, lets the text grow as typed up to
+// that many characters.
+void InputField(Program& p, std::string& text, int& result, int colour, int room = 0,
+                size_t longest = 0);
 
 // Trim blanks from both ends.
 std::string Trim(const std::string& s);

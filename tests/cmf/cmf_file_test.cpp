@@ -77,13 +77,14 @@ TEST_F(CmfFiles, NamesFollowTheFileNameRule) {
     struct {
         const char* typed;
         const char* file;
-    } cases[] = {{"x", "X.CMF"}, {"tune.mid", "TUNE.MID"}, {"longername", "LONGERNA.CMF"}};
+    } cases[] = {{"x", "X.CMF"}, {"tune.mid", "TUNE.MID"}, {"longername", "LONGERNAME.CMF"},
+                 {"seventeenletters!", "SEVENTEENLETTERS.CMF"}};
     OneVoiceSong();
     for (const auto& c : cases) {
         Title(c.typed);
-        if (std::string(c.typed) == "longername") {
-            // Nine letters without a full stop are refused and asked again.
-            Title("longerna");
+        if (std::string(c.typed) == "seventeenletters!") {
+            // Seventeen without a full stop are refused and asked again.
+            Title("seventeenletters");
         }
         SaveCmfFile(p);
         EXPECT_TRUE(dir.Exists(c.file)) << c.typed;

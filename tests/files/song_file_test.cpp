@@ -166,25 +166,67 @@ TEST(SongFileNames, NormaliseFileNameRules) {
     struct Case {
         const char* typed;
         const char* extension;
+        const char* own;  // the song's own name
         bool accepted;
         const char* result;
     } cases[] = {
-        {"song", ".SVT", true, "SONG.SVT"},
-        {"mysong.cpy", ".SVT", true, "MYSONG.CPY"},
-        {"abc", ".SVT", true, "ABC.SVT"},
-        {"abcdefgh", ".SVT", true, "ABCDEFGH.SVT"},
-        {"ninechars", ".SVT", false, "NINECHARS"},
-        {"abcdefghi.svt", ".SVT", false, "ABCDEFGHI.SVT"},  // 13 characters
-        {"Untitled", ".SVT", true, "UNTITLED.SVT"},
-        {"x.c", ".SVT", true, "X.C.SVT"},  // a full stop not fourth from the end is no extension
-        {"tune", ".CMF", true, "TUNE.CMF"},
-        {"tune.svt", ".CMF", true, "TUNE.SVT"},
+        {"song", ".SVT", "", true, "SONG.SVT"},
+        {"mysong.cpy", ".SVT", "", true, "MYSONG.CPY"},
+        {"abc", ".SVT", "", true, "ABC.SVT"},
+        {"abcdefgh", ".SVT", "", true, "ABCDEFGH.SVT"},              // 8
+        {"ninechars", ".SVT", "", true, "NINECHARS.SVT"},
+        {"ode_to_joy", ".SVT", "", true, "ODE_TO_JOY.SVT"},
+        {"abcdefghijklmnop", ".SVT", "", true, "ABCDEFGHIJKLMNOP.SVT"},  // 16
+        {"abcdefghijklmnopq", ".SVT", "", false, "ABCDEFGHIJKLMNOPQ"},   // 17
+        {"abcdefghijklmnop.svt", ".SVT", "", true, "ABCDEFGHIJKLMNOP.SVT"},  // 20 in all
+        {"abcdefghijklmnopq.svt", ".SVT", "", false, "ABCDEFGHIJKLMNOPQ.SVT"},  // 21
+        {"Untitled", ".SVT", "", true, "UNTITLED.SVT"},
+        {"x.c", ".SVT", "", true, "X.C.SVT"},  // a full stop not fourth from the end is no extension
+        {"tune", ".CMF", "", true, "TUNE.CMF"},
+        {"tune.svt", ".CMF", "", true, "TUNE.SVT"},
+        // The song's own name, as loaded or saved, whatever its length.
+        {"MY_FAVOURITE_SONG", ".SVT", "my_favourite_song.svt", true, "MY_FAVOURITE_SONG.SVT"},
+        {"my_favourite_song.svt", ".SVT", "my_favourite_song.svt", true, "MY_FAVOURITE_SONG.SVT"},
+        {"MY_FAVOURITE_SONG", ".CMF", "MY_FAVOURITE_SONG.SVT", true, "MY_FAVOURITE_SONG.CMF"},
+        {"MY_FAVOURITE_SONGS", ".SVT", "my_favourite_song.svt", false, "MY_FAVOURITE_SONGS"},
+        {"abcdefghijklmnopq", ".SVT", "UNTITLED.SVT", false, "ABCDEFGHIJKLMNOPQ"},
     };
     for (const Case& c : cases) {
         std::string name = c.typed;
-        EXPECT_EQ(NormaliseFileName(name, c.extension), c.accepted) << c.typed;
+        EXPECT_EQ(NormaliseFileName(name, c.extension, c.own), c.accepted) << c.typed;
         EXPECT_EQ(name, c.result) << c.typed;
     }
+}
+
+TEST_F(FilesTest, ARefusedNameSaysSoAndIsAskedAgain) {
+    TypeTitle(h, "abcdefghijklmnopq");
+    TypeTitle(h, "ode_to_joy");
+    SaveSongFile(p);
+    EXPECT_TRUE(h.Shown("Name too long", 13, 36));
+    EXPECT_EQ(h.ColourWhenShown("Name too long", 13, 36), 15);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"ODE_TO_JOY.SVT"});
+}
+
+TEST_F(FilesTest, ALongOwnNameSavesAndScrollsInsideTheTitleField) {
+    WriteText("my_favourite_song_of_all.svt", "");
+    p.SongTitle = "my_favourite_song_of_all.svt";
+    h.Key(keys::End);
+    h.Key(keys::Enter);
+    std::string besideTheFrame;
+    for (int c = 70; c < 80; ++c) besideTheFrame += char(p.Video[11 * 80 + c] & 0xFF);
+    SaveSongFile(p);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"my_favourite_song_of_all.svt"});
+    EXPECT_EQ(ReadText("my_favourite_song_of_all.svt").substr(0, 6), "1\r\n0\r\n");
+    EXPECT_EQ(p.SongTitle, "MY_FAVOURITE_SONG_OF_ALL.SVT");
+    // Offered at first from its start, with "~" where it goes on; nothing
+    // ever stands on the frame or past it.
+    EXPECT_TRUE(h.Shown("MY_FAVOURITE_SONG_OF_ALL~\xba", 12, 45));
+    EXPECT_TRUE(h.Shown("~TE_SONG_OF_ALL          \xba", 12, 45));  // End
+    for (const std::string& screen : h.screens)
+        if (screen.compare(11 * 80 + 27, 17, "Input SongTitle: ") == 0) {
+            EXPECT_EQ(screen[11 * 80 + 69], '\xba');
+            EXPECT_EQ(screen.substr(11 * 80 + 70, 10), besideTheFrame);
+        }
 }
 
 struct SaveCase {
@@ -220,14 +262,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"own_extension", {keys::CtrlY, "m", "y", "s", "o", "n", "g", ".", "c", "p", "y", keys::Enter}, "MYSONG.CPY"},
                       SaveCase{"empty_entry", {keys::CtrlY, keys::Enter}, "UNTITLED.SVT"},
                       SaveCase{"three_letters", {keys::CtrlY, "a", "b", "c", keys::Enter}, "ABC.SVT"},
-                      // nine letters are refused and asked again with the name as it stands
-                      SaveCase{"nine_letters_again",
-                               {keys::CtrlY, "n", "i", "n", "e", "c", "h", "a", "r", "s", keys::Enter,
-                                keys::End, keys::Backspace, keys::Backspace, keys::Backspace,
+                      SaveCase{"nine_letters", {keys::CtrlY, "n", "i", "n", "e", "c", "h", "a", "r", "s", keys::Enter},
+                               "NINECHARS.SVT"},
+                      // seventeen letters are refused and asked again with the name as it stands
+                      SaveCase{"seventeen_letters_again",
+                               {keys::CtrlY, "s", "e", "v", "e", "n", "t", "e", "e", "n", "l", "e", "t",
+                                "t", "e", "r", "s", "x", keys::Enter, keys::End, keys::Backspace,
                                 keys::Backspace, keys::Backspace, keys::Backspace, keys::Backspace,
                                 keys::Backspace, keys::Backspace, keys::Backspace, keys::Backspace,
-                                keys::Backspace, keys::Backspace, keys::Enter},
-                               "NINE.SVT"},
+                                keys::Backspace, keys::Backspace, keys::Backspace, keys::Backspace,
+                                keys::Backspace, keys::Backspace, keys::Backspace, keys::Backspace,
+                                keys::Backspace, keys::Backspace, keys::Backspace, keys::Backspace,
+                                keys::Backspace, keys::Enter},
+                               "SEV.SVT"},
                       SaveCase{"offered_title_untitled", {keys::Enter}, "UNTITLED.SVT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -516,7 +563,7 @@ TEST_F(FilesTest, CreateOnASavedSongAsksANormalisedTitle) {
     p.MeasureNotes[1][1] = Measure(" 449");
     p.MeasureFill[1][1] = 4;
     p.Tempo = 77;
-    TypeTitle(h, "tenletters");  // refused, asked again
+    TypeTitle(h, "seventeenletters!");  // refused, asked again
     TypeTitle(h, "new");
     CreateSongFile(p);
     EXPECT_EQ(p.SongTitle, "NEW.SVT");
