@@ -222,6 +222,11 @@ std::string ShownName(const std::string& name, size_t width) {
     return name.substr(0, width - 1) + "~";
 }
 
+std::string ShownLocation(const std::string& location, size_t width) {
+    if (location.size() <= width) return location;
+    return "~" + location.substr(location.size() - (width - 1));
+}
+
 namespace {
 
 constexpr int kMaxFiles = 500, kPerPage = 100, kPerColumn = 20, kEntryWidth = 15;
@@ -255,7 +260,10 @@ void GoToPage(Program& p, Picker& k, int page, int entry) {
 void DrawPickerWindow(Program& p, const std::string& mask, int n) {
     FillRegion(p, 1, 1, 25, 80, 110);
     DrawBox(p, 1, 1, 25, 80, 2, 110);
-    PrintAt(p, "Directory of " + mask + "  " + NumberText(n) + " Files", 1, 25, 111);
+    // The heading stays on row 1 inside the frame (columns 25-79).
+    const std::string count = "  " + NumberText(n) + " Files";
+    const size_t room = 55 - std::string("Directory of ").size() - count.size();
+    PrintAt(p, "Directory of " + ShownLocation(mask, room) + count, 1, 25, 111);
     PrintAt(p,
             "[CRSR \x18\x19\x1a\x1b] [PAGE \x18\x19] [HOME/END] [CTRL HOME/END] [ENTER/Select] "
             "[<S>ort] [ESC]",

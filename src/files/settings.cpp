@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_picker.h"
+#include "host/files/posix_files.h"
 #include "program.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr const char* kSettingsFile = "stavit.set";
 constexpr int kFieldWidth = 41;
+// The field's cells inside the frame, columns 36-77.
+constexpr int kFieldRoom = 42;
 
 struct Location {
     std::string Program::*value;
@@ -34,11 +37,12 @@ bool IsMarker(const std::string& value, const std::string& marker) {
                                        [](char a, char b) { return std::toupper((unsigned char)a) == b; });
 }
 
-// A location ends in a separator, in the style the user writes them.
+// A location ends in a separator: the one it was written with, "/" when it
+// has none.
 std::string WithSeparator(const std::string& value, const std::string& marker) {
     if (IsMarker(value, marker) || value.back() == '\\' || value.back() == '/') return value;
-    const bool slashes = value.find('/') != std::string::npos && value.find('\\') == std::string::npos;
-    return value + (slashes ? "/" : "\\");
+    const size_t last = value.find_last_of("/\\");
+    return value + (last == std::string::npos ? '/' : value[last]);
 }
 
 void UseMarkers(Program& p) {
@@ -48,7 +52,8 @@ void UseMarkers(Program& p) {
 // The three lines of the file, or false when it has fewer or holds bytes no
 // location can (a file not written by this program).
 bool ReadSettingsLines(Program& p, std::vector<std::string>& values) {
-    const std::string text = ReadFileText(p, kSettingsFile, 4096);
+    // Three locations of the longest the system takes.
+    const std::string text = ReadFileText(p, kSettingsFile, 3 * long(host::LongestPath() + 2));
     if (text.empty()) return false;
     size_t pos = 0;
     while (values.size() < 3 && pos < text.size()) {
@@ -65,9 +70,14 @@ bool ReadSettingsLines(Program& p, std::vector<std::string>& values) {
     return values.size() == 3;
 }
 
+// The file holds locations as the system names them (UTF-8).
 void WriteSettings(Program& p) {
     std::string text;
-    for (const Location& l : kLocations) text += p.*l.value + "\r\n";
+    for (const Location& l : kLocations) {
+        const std::string& value = p.*l.value;
+        const std::string remembered = HostName(p, value);
+        text += (remembered == host::SystemName(value) ? host::SystemText(value) : remembered) + "\r\n";
+    }
     WriteFileBlock(p, kSettingsFile, reinterpret_cast<const uint8_t*>(text.data()), 1, int(text.size()));
     if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
 }
@@ -90,9 +100,17 @@ void ReadSettings(Program& p) {
     // current directory for all three: the program starts all the same.
     std::vector<std::string> values;
     if (!ReadSettingsLines(p, values)) return;
-    for (int i = 0; i < 3; ++i)
-        p.*kLocations[i].value = values[i].empty() ? kLocations[i].marker
-                                                   : WithSeparator(values[i], kLocations[i].marker);
+    for (int i = 0; i < 3; ++i) {
+        const Location& l = kLocations[i];
+        if (values[i].empty()) {
+            p.*l.value = l.marker;
+            continue;
+        }
+        // Shown in the code page; a location the code page cannot spell
+        // keeps its own name for the system.
+        p.*l.value = WithSeparator(host::ShownText(values[i]), l.marker);
+        RememberRealName(p, p.*l.value, host::SystemPath(WithSeparator(values[i], l.marker)));
+    }
 }
 
 void SetPaths(Program& p) {
@@ -107,7 +125,7 @@ void SetPaths(Program& p) {
             PlaceCursor(p, 13, 36);
             text = value;
             if (text.size() < size_t(kFieldWidth)) text.resize(kFieldWidth, ' ');
-            InputField(p, text, result, 15);
+            InputField(p, text, result, 15, kFieldRoom, host::LongestPath());
             text = Trim(text);
         } while (result == kFieldAccepted && text.empty());
         if (result == kFieldCancelled) break;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "files/file_picker.h"
 #include "files/settings.h"
 #include "files/song_file.h"
 #include "files_fixture.h"
@@ -43,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"blanks_and_commas", "   songs\\,old\r\n *.CMF\r\nA:\\\r\n", "songs\\", "*.CMF", "A:\\"},
         SettingsCase{"lf_and_no_last_newline", "a/\n b/\nc/", "a/", "b/", "c/"},
         SettingsCase{"separator_added_in_the_typed_style", "/music/songs\r\nC:\\CMF\r\nsbi\r\n", "/music/songs/",
-                     "C:\\CMF\\", "sbi\\"},
+                     "C:\\CMF\\", "sbi/"},
+        SettingsCase{"utf8_shown_in_the_code_page", "\xc3\x9c" "bung\r\ncaf\xc3\xa9/\r\n~/x\r\n", "\x9a" "bung/",
+                     "caf\x82/", "~/x/"},
         SettingsCase{"empty_line_is_the_marker", "\r\n*.cmf\r\nx/\r\n", "*.SVT", "*.cmf", "x/"},
         SettingsCase{"two_lines", "a/\r\nb/\r\n", "*.SVT", "*.CMF", "*.SBI"},
         SettingsCase{"empty_file", "", "*.SVT", "*.CMF", "*.SBI"},
@@ -93,15 +96,92 @@ TEST_F(FilesTest, SongsGoWhereTheLocationSays) {
     h.Type("songs\r");
     h.Key(keys::Esc);
     SetPaths(p);
-    ASSERT_EQ(p.SongPath, "songs\\");
+    ASSERT_EQ(p.SongPath, "songs/");
     h.Key(keys::CtrlY);
     h.Type("tune\r");
     SaveSongFile(p);
     EXPECT_TRUE(fs::exists("songs/TUNE.SVT"));
     h.Key(keys::Enter);
     LoadSongFile(p);
-    EXPECT_TRUE(h.Shown("Directory of songs\\*.SVT   1 Files", 1, 25));
+    EXPECT_TRUE(h.Shown("Directory of songs/*.SVT   1 Files", 1, 25));
     EXPECT_EQ(p.SongTitle, "TUNE.SVT");
+}
+
+// Runs with HOME pointing elsewhere and puts it back.
+struct OtherHome {
+    std::string old = std::getenv("HOME") ? std::getenv("HOME") : "";
+    explicit OtherHome(const fs::path& home) { setenv("HOME", home.c_str(), 1); }
+    ~OtherHome() { setenv("HOME", old.c_str(), 1); }
+};
+
+TEST_F(FilesTest, ALeadingTildeIsTheHomeDirectory) {
+    fs::create_directories("home/music");
+    OtherHome home(fs::current_path() / "home");
+    h.Key(keys::CtrlY);
+    h.Type("~/music\r");
+    h.Key(keys::Esc);
+    SetPaths(p);
+    EXPECT_EQ(p.SongPath, "~/music/");
+    EXPECT_EQ(ReadText("stavit.set").substr(0, 10), "~/music/\r\n");
+    h.Key(keys::CtrlY);
+    h.Type("tune\r");
+    SaveSongFile(p);
+    EXPECT_TRUE(fs::exists("home/music/TUNE.SVT"));
+    h.Key(keys::Enter);
+    LoadSongFile(p);
+    EXPECT_TRUE(h.Shown("Directory of ~/music/*.SVT   1 Files", 1, 25));
+    EXPECT_EQ(p.SongTitle, "TUNE.SVT");
+}
+
+TEST_F(FilesTest, AccentedLocationsAreUtf8OnTheSystemAndInTheFile) {
+    fs::create_directory("\xc3\x9c" "bung");  // Übung
+    WriteText("\xc3\x9c" "bung/lied.svt", "");
+    h.Key(keys::CtrlY);
+    h.Type("\x9a" "bung\r");  // Ü as the keyboard gives it
+    h.Key(keys::Esc);
+    SetPaths(p);
+    EXPECT_EQ(p.SongPath, "\x9a" "bung/");
+    EXPECT_EQ(ReadText("stavit.set"), "\xc3\x9c" "bung/\r\n*.CMF\r\n*.SBI\r\n");
+    EXPECT_EQ(FileCount(p, LocatedMask(p.SongPath, "*.SVT")), 1);
+    EXPECT_FALSE(DosErrorPending(p));
+}
+
+TEST_F(FilesTest, ALocationTheCodePageCannotSpellStillWorks) {
+    const std::string polish = "\xc5\x81\xc3\xb3" "dz";  // Łódz
+    fs::create_directory(polish);
+    WriteText(polish + "/a.svt", "");
+    WriteText("stavit.set", polish + "\r\n*.CMF\r\n*.SBI\r\n");
+    ReadSettings(p);
+    EXPECT_EQ(p.SongPath, "?\xa2" "dz/");
+    EXPECT_EQ(FileCount(p, LocatedMask(p.SongPath, "*.SVT")), 1);
+    h.Key(keys::Esc);
+    SetPaths(p);
+    EXPECT_EQ(ReadText("stavit.set"), polish + "/\r\n*.CMF\r\n*.SBI\r\n");
+}
+
+TEST_F(FilesTest, ALongLocationIsTypedWholeAndShownInsideTheFrames) {
+    const std::string location = std::string(30, 'a') + "/" + std::string(30, 'b') + "/" + std::string(8, 'c');
+    fs::create_directories(location);
+    WriteText(location + "/song.svt", "");
+    h.Key(keys::CtrlY);
+    h.Type(location + "\r");
+    h.Key(keys::Esc);
+    SetPaths(p);
+    EXPECT_EQ(p.SongPath, location + "/");
+    // The field scrolls between its prompt and the frame; nothing reaches row 14.
+    for (const std::string& screen : h.screens)
+        if (screen.compare(12 * 80 + 3, 14, "Input Drive/Pa") == 0) {
+            EXPECT_EQ(screen[12 * 80 + 77], '\xba');
+            EXPECT_EQ(screen.substr(13 * 80 + 2, 75), std::string(75, ' '));
+        }
+    EXPECT_TRUE(h.Shown("~" + location.substr(location.size() - 40) + " \xba", 13, 36));
+    h.Key(keys::Enter);
+    std::string chosen;
+    FilePicker(p, LocatedMask(p.SongPath, "*.SVT"), chosen);
+    EXPECT_EQ(chosen, "song.svt");
+    // The heading keeps the end of the mask and stays on row 1 inside the frame.
+    const std::string mask = location + "/*.SVT";
+    EXPECT_TRUE(h.Shown("Directory of ~" + mask.substr(mask.size() - 31) + "   1 Files\xbb", 1, 25));
 }
 
 TEST_F(FilesTest, SettingsThatCannotBeWrittenGoToTheTrapAndKeepTheOldFile) {

@@ -318,6 +318,8 @@ std::string SystemPath(const std::string& text, bool whole) {
 
 std::string SystemName(const std::string& cp437) { return SystemPath(SystemText(cp437)); }
 
+size_t LongestPath() { return PATH_MAX - 1; }
+
 bool MaskMatches(const std::string& pattern, const std::string& name) {
     size_t p = 0, n = 0, star = std::string::npos, resume = 0;
     auto same = [](char a, char b) {

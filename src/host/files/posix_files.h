@@ -43,6 +43,8 @@ std::string ShownText(const std::string& system);
 std::string SystemPath(const std::string& text, bool whole = true);
 // A name the program wrote: SystemPath of its SystemText.
 std::string SystemName(const std::string& cp437);
+// The longest path the system takes, in bytes.
+size_t LongestPath();
 
 // Names (as the system has them) of the regular files in the mask's
 // directory whose shown names match the mask's last part (* and ?,
