@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "files/file_picker.h"
 #include "files/settings.h"
 #include "files/song_file.h"
+#include "host/files/posix_files.h"
 #include "host/files/state_files.h"
 #include "host/host.h"
 #include "program.h"
@@ -21,11 +23,13 @@ constexpr const char* kStem = "recovery-";
 constexpr size_t kMostRecordBytes = 1 << 16;
 constexpr size_t kMostSongBytes = 1 << 20;  // as for any song file
 
-// The record beside a copy. The location is the directory the song's file
-// belongs in, written out whole so that a start in another directory finds it.
+// The record beside a copy. The title is the program's own text; the
+// location (the directory the song's file belongs in) and the file are the
+// system's names, written out whole so that a start in another directory
+// finds them and a save goes to that very file.
 struct Record {
     std::string title = "UNTITLED.SVT";
-    std::string location;
+    std::string location, file;
     std::string time;  // UTC text that sorts in the order of time
     host::ProcessMark program;
 };
@@ -39,7 +43,7 @@ std::string RecordName(const std::string& directory, long pid) {
 }
 
 std::string RecordText(const Record& r) {
-    return "title=" + r.title + "\nlocation=" + r.location + "\ntime=" + r.time +
+    return "title=" + r.title + "\nlocation=" + r.location + "\nfile=" + r.file + "\ntime=" + r.time +
            "\npid=" + std::to_string(r.program.pid) + "\nstarted=" + std::to_string(r.program.started) +
            "\n";
 }
@@ -58,6 +62,7 @@ Record ParseRecord(const std::string& text) {
         const std::string name = line.substr(0, equals), value = line.substr(equals + 1);
         if (name == "title" && !value.empty()) r.title = value;
         if (name == "location") r.location = value;
+        if (name == "file") r.file = value;
         if (name == "time") r.time = value;
         if (name == "pid") r.program.pid = std::atol(value.c_str());
         if (name == "started") r.program.started = std::atoll(value.c_str());
@@ -65,17 +70,24 @@ Record ParseRecord(const std::string& text) {
     return r;
 }
 
-// The song's location as a directory any later start can use.
-std::string SongLocation(const Program& p) {
-    const std::string prefix = LocatedName(p.SongPath, kSongMarker, "");
-    if (!prefix.empty() && (prefix[0] == '/' || prefix[0] == '~')) return prefix;
-    return host::CurrentDirectory() + "/" + prefix;
+// Where the song's file goes, as the record keeps it.
+void LocateSong(const Program& p, Record& r) {
+    r.title = p.SongTitle;
+    r.file = HostName(p, LocatedName(p.SongPath, kSongMarker, p.SongTitle));
+    if (r.file.empty() || r.file[0] != '/') r.file = host::CurrentDirectory() + "/" + r.file;
+    r.location = r.file.substr(0, r.file.rfind('/') + 1);
 }
 
-// The location back as a song path: the marker when it is where the program runs.
-std::string SongPathOf(const std::string& location) {
-    if (location.empty() || location == host::CurrentDirectory() + "/") return kSongMarker;
-    return location;
+// The title and location back: the location is the song path (the marker
+// when it is where the program runs), and both stand for the system's names.
+void PlaceSong(Program& p, const Record& r) {
+    p.SongTitle = r.title;
+    p.SongPath = kSongMarker;
+    if (!r.location.empty() && r.location != host::CurrentDirectory() + "/") {
+        p.SongPath = host::ShownText(r.location);
+        RememberRealName(p, p.SongPath, r.location);
+    }
+    if (!r.file.empty()) RememberRealName(p, LocatedName(p.SongPath, kSongMarker, p.SongTitle), r.file);
 }
 
 struct Orphan {
@@ -144,8 +156,7 @@ bool Recover(Program& p, const Orphan& o) {
         RestoreWholeScreen(p);
         return false;
     }
-    p.SongTitle = o.facts.title;
-    p.SongPath = SongPathOf(o.facts.location);
+    PlaceSong(p, o.facts);
     p.SongSaved = false;
     ShowInfoLine(p);
     KeepRecoveryFile(p);  // this program's own copy, before the old one goes
@@ -159,10 +170,9 @@ void KeepRecoveryFile(Program& p) {
     const std::string directory = p.host.StateDirectory();
     if (directory.empty()) return;
     Record record;
-    record.title = p.SongTitle;
-    record.location = SongLocation(p);
+    LocateSong(p, record);
     const std::string song = SongFileBytes(p);
-    std::string kept = record.title + "\n" + record.location + "\n" + song;
+    std::string kept = record.title + "\n" + record.file + "\n" + song;
     if (kept == p.RecoveryKept) return;
     // A copy that cannot be written is tried again after the next change.
     p.RecoveryKept = std::move(kept);

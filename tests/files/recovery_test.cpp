@@ -234,6 +234,28 @@ TEST_F(Recovery, NewestFirstNRemovesAndYLoadsTheSongUnsavedWithItsTitleAndLocati
     EXPECT_EQ(ReadText(Copy(me)), SongOf(" 449 449", 8));
 }
 
+TEST_F(Recovery, TheRecoveredSongIsSavedToTheFileItCameFrom) {
+    // A directory and a file whose names are not ASCII: the record keeps the
+    // system's names, the program shows them in its code page.
+    const fs::path songs = dir.path / "M\u00fcsik";
+    fs::create_directory(songs);
+    const std::string file = (songs / "Lied \u00fc.svt").string();
+    WriteText(file, "the old song");
+    const long dead = DeadPid();
+    LeaveOrphan(dead, SongOf(" 449", 4),
+                "title=Lied \x81.svt\nlocation=" + songs.string() + "/\nfile=" + file + "\npid=" +
+                    std::to_string(dead) + "\n");
+    h.Type("y");
+    Startup(p);
+    EXPECT_EQ(p.SongPath, dir.path.string() + "/M\x81sik/");
+    EXPECT_EQ(p.SongTitle, "Lied \x81.svt");
+
+    h.Key(keys::Enter);  // the save dialog offers the title
+    SaveSongFile(p);
+    EXPECT_EQ(ReadText(file), SongOf(" 449", 4));
+    EXPECT_EQ(Listing(songs).size(), 1u);
+}
+
 TEST_F(Recovery, ADamagedCopyIsRemovedWithTheLoadErrorAndStartUpGoesOn) {
     const long refused = DeadPid(), shortFile = DeadPid(), good = DeadPid();
     LeaveOrphan(refused, ",\r\n", RecordOf("A.SVT", "", 3, refused));
