@@ -47,7 +47,7 @@ void DrawStatusBar(Program& p) {
     PrintAt(p, "Up   Dwn", 25, 72, 31);
 }
 
-void Startup(Program& p) {
+bool Startup(Program& p) {
     for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 100;
     LoadResidentBank(p);
     // An unreadable settings file is reported and start-up goes on, so the
@@ -84,7 +84,8 @@ void Startup(Program& p) {
     DrawStatusBar(p);
     DrawStaff(p);
     ShowInfoLine(p);
-    OfferRecovery(p);
+    const bool recovered = OfferRecovery(p);
     p.CursorRow = 7;
     p.CursorColumn = 7;
+    return recovered;
 }

@@ -2,8 +2,11 @@
 
 struct Program;
 
-// Everything from the start of the program to the first pass of the main loop.
-void Startup(Program& p);
+// Everything from the start of the program to the first pass of the main loop,
+// the offer of an unsaved song a program that ended left behind included.
+// True when such a song was brought back: it is newer work than any file,
+// so a file named at start should then not be loaded over it.
+bool Startup(Program& p);
 // Menu bar and status bar as drawn at start-up.
 void DrawMenuBar(Program& p);
 void DrawStatusBar(Program& p);

@@ -215,7 +215,7 @@ TEST_F(Recovery, NewestFirstNRemovesAndYLoadsTheSongUnsavedWithItsTitleAndLocati
     LeaveOrphan(newer, SongOf(" 452", 4), RecordOf("NEW.SVT", "/new/", 2, newer));
     h.Type("xn");  // other keys change nothing
     h.Type("y");
-    Startup(p);
+    EXPECT_TRUE(Startup(p)) << "a song was brought back";
 
     EXPECT_TRUE(h.Shown(kQuestion, 12, 22));
     EXPECT_EQ(h.ColourWhenShown(kQuestion, 12, 22), 78);
@@ -293,7 +293,7 @@ TEST_F(Recovery, ACopyWhoseProgramStillRunsIsLeftAlone) {
     // recycled, and the copy is an orphan.
     LeaveOrphan(1, SongOf(" 452", 4), RecordOf("RECYCLED.SVT", "", 2, 1, 1));
     h.Type("n");
-    Startup(p);
+    EXPECT_FALSE(Startup(p));
     EXPECT_EQ(h.TimesShown(kQuestion, 12, 22), 1);
     EXPECT_TRUE(h.ScriptEmpty());
     EXPECT_FALSE(fs::exists(Copy(1)));
