@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +24,6 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <thread>
 
 #include "host/files/state_files.h"
 #include "host/terminal/cell_look.h"
@@ -483,9 +483,13 @@ double TerminalHost::Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-// Keys typed meanwhile wait in the terminal's input queue.
+// Keys typed meanwhile wait in the terminal's input queue. A signal that asks
+// the program to end cuts the sleep short.
 void TerminalHost::Sleep(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    if (seconds <= 0) return;
+    timespec left{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
+    while (!gEndSignal && nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 void TerminalHost::Beep() {
