@@ -22,11 +22,7 @@ void SaveCmfFile(Program& p) {
     }
     bool written = false;
     if (p.CmfImage[0] == 'C') {
-        // Whole words: an odd length takes the zero after the end of track too.
-        const int32_t length = std::clamp<int32_t>(p.CmfLength, 0, kCmfImageSize);
-        WriteFileBlock(p, LocatedName(p.CmfPath, "*.CMF", title), p.CmfImage.data(), 2,
-                       (length + 1) / 2);
-        written = !DosErrorPending(p);
+        written = WriteCmfFile(p, LocatedName(p.CmfPath, "*.CMF", title));
         if (!written) DosErrorBox(p, DosErrorNumber(p));
     } else {
         PrintAt(p, "Stavit File not Converted", 13, 28, 15);
@@ -42,44 +38,50 @@ void SaveCmfFile(Program& p) {
     }
 }
 
-namespace {
-
-// Reads the chosen CMF file into the image. Returns the file's name when the
-// image now holds a file of version 1.1 or later, otherwise an empty name.
-std::string ReadChosenCmf(Program& p) {
-    std::string chosen;
-    FilePicker(p, LocatedMask(p.CmfPath, "*.CMF"), chosen);
-    if (chosen.empty()) return "";
+CmfRead ReadCmfFile(Program& p, const std::string& name) {
     RecreateCmfImage(p);
-    const std::string name = LocatedName(p.CmfPath, "*.CMF", chosen);
     long size = FileSize(p, name);
-    if (size == -1) return "";
+    if (size == -1) return CmfRead::Missing;
     // The image holds 64 KB; a longer file is cut there.
     const int count = int(std::min<long>(size, kCmfImageSize));
     ReadFileBlock(p, name, p.CmfImage.data(), 1, count);
     if (DosErrorPending(p)) {
         // Never leave half a file behind to be played or saved.
         RecreateCmfImage(p);
-        DosErrorBox(p, DosErrorNumber(p));
-        return "";
+        return CmfRead::Failed;
     }
     // A later save writes what the image now holds.
     p.CmfLength = count;
     const int16_t version = int16_t(p.CmfImage[4] | (p.CmfImage[5] << 8));
-    if (version < 0x0101) {
-        PrintAt(p, "Old version not supported.", 1, 1, 110);
-        WaitKeyOrTimeout(p, 3);
-        return "";
-    }
-    return chosen;
+    return version < 0x0101 ? CmfRead::OldVersion : CmfRead::Ok;
 }
 
-}  // namespace
+bool WriteCmfFile(Program& p, const std::string& name) {
+    // Whole words: an odd length takes the zero after the end of track too.
+    const int32_t length = std::clamp<int32_t>(p.CmfLength, 0, kCmfImageSize);
+    WriteFileBlock(p, name, p.CmfImage.data(), 2, (length + 1) / 2);
+    return !DosErrorPending(p);
+}
+
+bool LoadNamedCmfFile(Program& p, const std::string& chosen) {
+    switch (ReadCmfFile(p, LocatedName(p.CmfPath, "*.CMF", chosen))) {
+        case CmfRead::Ok: return true;
+        case CmfRead::Missing: return false;
+        case CmfRead::Failed: DosErrorBox(p, DosErrorNumber(p)); return false;
+        case CmfRead::OldVersion:
+            PrintAt(p, "Old version not supported.", 1, 1, 110);
+            WaitKeyOrTimeout(p, 3);
+            return false;
+    }
+    return false;
+}
 
 void LoadCmfFile(Program& p) {
     ScreenBuffer saved;
     SaveScreen(p, 1, 1, 25, 80, &saved[1]);
-    const std::string chosen = ReadChosenCmf(p);
+    std::string chosen;
+    FilePicker(p, LocatedMask(p.CmfPath, "*.CMF"), chosen);
+    const bool loaded = !chosen.empty() && LoadNamedCmfFile(p, chosen);
     RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
-    if (!chosen.empty()) p.SongTitle = chosen;
+    if (loaded) p.SongTitle = chosen;
 }

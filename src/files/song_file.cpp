@@ -450,7 +450,12 @@ void LoadSongFile(Program& p) {
     RestoreWholeScreen(p);
     if (name.empty()) return BackToEditor(p);
 
-    if (!ReadSongText(p, ReadSongBytes(p, LocatedName(p.SongPath, kSongMarker, name)))) {
+    LoadNamedSongFile(p, name);
+}
+
+void LoadNamedSongFile(Program& p, const std::string& name) {
+    SaveWholeScreen(p);
+    if (!ReadSongFile(p, LocatedName(p.SongPath, kSongMarker, name))) {
         ShowLoadError(p);
         RestoreWholeScreen(p);
         return BackToEditor(p);
@@ -458,6 +463,10 @@ void LoadSongFile(Program& p) {
     p.SongTitle = name;
     ShowInfoLine(p);
     BackToEditor(p);
+}
+
+bool ReadSongFile(Program& p, const std::string& fileName) {
+    return ReadSongText(p, ReadSongBytes(p, fileName));
 }
 
 void CreateSongFile(Program& p) {

@@ -9,6 +9,11 @@ void SaveSongFile(Program& p);
 void CreateSongFile(Program& p);
 void ClearBuffer(Program& p);
 void ClearSong(Program& p);
+// Load Stavit File once a name has been chosen: the name within SongPath.
+void LoadNamedSongFile(Program& p, const std::string& name);
+// ReadSongText of a file's text; a file the system cannot read throws
+// RunTimeError.
+bool ReadSongFile(Program& p, const std::string& fileName);
 // The not-saved question: "Y" or "N". A "Y" gives up the song's recovery file.
 char ConfirmDiscard(Program& p);
 // A question in the frame, place and colours of the not-saved question,

@@ -425,7 +425,21 @@ void DriverSetInstruments(MusicDriver& d, const uint8_t* records, int count) {
     CopyTable(d.music, records, count);
 }
 
+// Music that starts from silence starts from one state: the chip as reset and
+// the resampler and limiter at rest, so an image gives the same samples
+// whenever it is played, live or offline.
+namespace {
+void StartFromSilence(MusicDriver& d) {
+    if (!ChipAtRest(d.chip) || d.resampler.zeros < kResampleTaps || d.tone.remaining > 0) return;
+    ChipReset(d.chip);
+    WriteRhythm(d);
+    d.resampler.frac = 0;
+    d.limiter.gain = 1;
+}
+}  // namespace
+
 void DriverPlay(MusicDriver& d, const uint8_t* music, size_t length) {
+    StartFromSilence(d);
     EndMusic(d);
     MusicPlayer& m = d.player;
     m.length = std::min(length, kMusicCapacity);

@@ -59,6 +59,8 @@ bool ChipChannelAtRest(const OplChip& c, int channel) {
     return SlotAtRest(*ch.slots[0]) && SlotAtRest(*ch.slots[1]);
 }
 
+bool ChipAtRest(const OplChip& c) { return AllSlotsAtRest(c.chip); }
+
 void ResamplerInit(Resampler& r, int outRate) {
     r.outRate = outRate > 0 ? outRate : 48000;
     r.frac = 0;

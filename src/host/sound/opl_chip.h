@@ -28,6 +28,8 @@ void ChipWrite(OplChip& c, int reg, int value);
 int32_t ChipSample(OplChip& c);
 // No key down on the channel's two operators and both envelopes at rest.
 bool ChipChannelAtRest(const OplChip& c, int channel);
+// The same for all nine channels: the chip makes no sound.
+bool ChipAtRest(const OplChip& c);
 
 // Windowed-sinc interpolation from kChipRate to the output rate.
 constexpr int kResampleTaps = 32;
