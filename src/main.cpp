@@ -1,20 +1,120 @@
-// STAVIT: the program over the terminal host.
+// STAVIT: the command line, then the program over the terminal host (the
+// editor) or over the batch host (exports). Nothing touches the terminal
+// before the arguments are understood.
+#include <getopt.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "files/recovery.h"
+#include "export/export.h"
+#include "host/batch/batch_host.h"
 #include "host/terminal/terminal_host.h"
 #include "program.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 
-int main() {
+namespace {
+
+constexpr int kUsageError = 2;
+
+const char kUsage[] =
+    "Usage: stavit [FILE]\n"
+    "       stavit -o OUT [-o OUT]... [--max-seconds=N] IN\n"
+    "\n"
+    "STAVIT MUSIC UTILITY, a music editor for the terminal.\n"
+    "With FILE (a .SVT song or a .CMF file) the editor starts with it loaded.\n"
+    "With -o, IN (.SVT or .CMF) is converted without the screen, by OUT's extension:\n"
+    "  .cmf  the Creative Music File that File > Save CMF File writes\n"
+    "  .wav  the music as Play plays it, 16-bit PCM at 48000 Hz\n"
+    "  .mid  a Standard MIDI File\n"
+    "\n"
+    "  -o, --output=OUT       write OUT; may be given several times\n"
+    "      --max-seconds=N    stop a WAV file of music that does not end after N\n"
+    "                         seconds (default 600)\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be read, converted or written,\n"
+    "2 the command line was not understood.\n";
+
+const char kVersion[] = "STAVIT MUSIC UTILITY Ver.1.0\n";
+
+struct CommandLine {
+    bool help = false, version = false;
+    ExportRequest request;
+    bool maxSecondsGiven = false;
+    std::string file;  // the editor's, or the export's input
+};
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "stavit: %s\nTry 'stavit --help' for more information.\n", message.c_str());
+    return kUsageError;
+}
+
+// 0 when the command line is understood, else the exit status of a usage error.
+int Parse(int argc, char** argv, CommandLine& c) {
+    enum { MaxSeconds = 256 };
+    static const option kOptions[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"max-seconds", required_argument, nullptr, MaxSeconds},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // our own messages
+    for (int o; (o = getopt_long(argc, argv, ":o:hV", kOptions, nullptr)) != -1;) {
+        switch (o) {
+            case 'o': c.request.outputs.push_back(optarg); break;
+            case 'h': c.help = true; break;
+            case 'V': c.version = true; break;
+            case MaxSeconds: {
+                char* end = nullptr;
+                double seconds = std::strtod(optarg, &end);
+                if (end == optarg || *end || !(seconds > 0) || seconds > 86400)
+                    return UsageError(std::string("--max-seconds needs a number of seconds up to 86400, not '") +
+                                      optarg + "'");
+                c.request.maxSeconds = seconds;
+                c.maxSecondsGiven = true;
+                break;
+            }
+            case ':': return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
+            default:
+                return UsageError(optopt ? std::string("unknown option '-") + char(optopt) + "'"
+                                         : std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (c.help || c.version) return 0;
+    const int files = argc - optind;
+    if (files > 1) return UsageError(std::string("one file at a time, not also '") + argv[optind + 1] + "'");
+    if (files == 1) c.file = argv[optind];
+    if (c.request.outputs.empty()) {
+        if (c.maxSecondsGiven) return UsageError("--max-seconds goes with -o");
+        return 0;
+    }
+    if (files == 0) return UsageError("-o needs an input file (.SVT or .CMF)");
+    const ExportKind in = KindOfName(c.file);
+    if (in != ExportKind::Song && in != ExportKind::Cmf)
+        return UsageError("'" + c.file + "' is not a .SVT song or a .CMF file");
+    for (const std::string& out : c.request.outputs) {
+        const ExportKind kind = KindOfName(out);
+        if (kind != ExportKind::Cmf && kind != ExportKind::Wav && kind != ExportKind::Midi)
+            return UsageError("'" + out + "' is not a .cmf, .wav or .mid file");
+    }
+    c.request.input = c.file;
+    return 0;
+}
+
+int RunEditor(const std::string& file) {
     std::unique_ptr<host::Host> machine = host::MakeTerminalHost();
     if (!machine) return 1;
     Program p(*machine);
     try {
         Startup(p);
+        if (!file.empty()) LoadFileAtStart(p, file);
         MainLoop(p);
     } catch (const ProgramExit& exit) {
         machine.reset();  // restores the terminal
@@ -34,4 +134,28 @@ int main() {
         return 1;
     }
     return 0;
+}
+
+int RunBatch(const ExportRequest& request) {
+    host::BatchHost batch;
+    Program p(batch);
+    try {
+        return RunExports(p, batch, request);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "stavit: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "stavit: unexpected internal error\n");
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine c;
+    if (int status = Parse(argc, argv, c)) return status;
+    if (c.help) return std::fputs(kUsage, stdout) >= 0 ? 0 : 1;
+    if (c.version) return std::fputs(kVersion, stdout) >= 0 ? 0 : 1;
+    if (!c.request.outputs.empty()) return RunBatch(c.request);
+    return RunEditor(c.file);
 }

@@ -36,16 +36,9 @@ struct ImageWriter {
         Byte((w >> 8) & 0xFF);
     }
     void Delta(int ticks) {
-        // MIDI variable-length quantity, most significant group first.
-        uint8_t groups[5];
-        int n = 0;
-        unsigned v = unsigned(ticks);
-        do {
-            groups[n++] = v & 0x7F;
-            v >>= 7;
-        } while (v != 0);
-        while (n > 1) Byte(groups[--n] | 0x80);
-        Byte(groups[0]);
+        uint8_t bytes[5];
+        int n = QuantityBytes(uint32_t(ticks), bytes);
+        for (int i = 0; i < n; ++i) Byte(bytes[i]);
     }
     void Event(std::initializer_list<int> bytes) {
         Delta(pendingDelta);
@@ -62,32 +55,50 @@ struct VoiceState {
     int remaining = 0;   // ticks
 };
 
-bool HasCodeAt(const std::string& stream, size_t pos) { return pos + 3 <= stream.size(); }
-
-// Reads the note at the voice's position, joins up to three tied codes of one
-// key, and writes its note-on; a voice without another code falls silent.
+// Reads the note at the voice's position and writes its note-on; a voice
+// without another code falls silent.
 void NextNote(const Program& p, int voice, VoiceState& vs, ImageWriter& w) {
-    if (!HasCodeAt(vs.stream, vs.pos)) {
+    if (vs.pos + 3 > vs.stream.size()) {
         vs.active = false;
         return;
     }
-    ParsedNote note = ParseNoteCode(vs.stream.substr(vs.pos, 3));
-    int length = note.length;
-    bool tie = note.tie && !note.rest;
-    for (int joined = 0; tie && joined < 2 && HasCodeAt(vs.stream, vs.pos + 3); ++joined) {
-        ParsedNote next = ParseNoteCode(vs.stream.substr(vs.pos + 3, 3));
-        if (next.key != note.key) break;
-        length += next.length;
-        vs.pos += 3;
-        tie = next.tie;
-    }
-    vs.remaining = NoteTicks(length, p.DurationScale);
+    JoinedNote note = JoinNote(vs.stream, vs.pos);
+    vs.pos += 3 * size_t(note.codes - 1);
+    vs.remaining = NoteTicks(note.sixteenths, p.DurationScale);
     vs.key = note.key;
     int velocity = note.rest ? 0 : (p.VoiceVelocity[voice] & 0xFF);
     w.Event({0x90 + voice - 1, note.key, velocity});
 }
 
-// The voice's codes for the measures in playing order.
+}  // namespace
+
+int QuantityBytes(uint32_t value, uint8_t* out) {
+    // Most significant group first, every byte but the last with bit 7 set.
+    uint8_t groups[5];
+    int n = 0;
+    do {
+        groups[n++] = value & 0x7F;
+        value >>= 7;
+    } while (value != 0);
+    for (int i = 0; i < n; ++i) out[i] = uint8_t(groups[n - 1 - i] | (i < n - 1 ? 0x80 : 0));
+    return n;
+}
+
+JoinedNote JoinNote(const std::string& stream, size_t pos) {
+    auto hasCodeAt = [&](size_t at) { return at + 3 <= stream.size(); };
+    ParsedNote first = ParseNoteCode(stream.substr(pos, 3));
+    JoinedNote note{first.rest, first.key, first.length, 1};
+    bool tie = first.tie && !first.rest;
+    for (int joined = 0; tie && joined < 2 && hasCodeAt(pos + 3 * note.codes); ++joined) {
+        ParsedNote next = ParseNoteCode(stream.substr(pos + 3 * note.codes, 3));
+        if (next.key != first.key) break;
+        note.sixteenths += next.length;
+        ++note.codes;
+        tie = next.tie;
+    }
+    return note;
+}
+
 std::string VoiceStream(const Program& p, int voice) {
     std::string stream;
     auto add = [&](int from, int to) {
@@ -101,6 +112,8 @@ std::string VoiceStream(const Program& p, int voice) {
     }
     return stream;
 }
+
+namespace {
 
 void WriteHeader(const Program& p, int voices, ImageWriter& w) {
     for (char c : std::string("CTMF")) w.Byte(c);

@@ -31,3 +31,18 @@ struct CmfBuildResult {
 CmfBuildResult BuildCmfImage(const Program& p, std::vector<uint8_t>& image);
 // Ticks of a note or rest of the given sixteenths at a duration scale.
 int NoteTicks(int sixteenths, int durationScale);
+
+// A voice's 3-character codes for its measures in playing order: the
+// sequence when there is one, else measures 1 to MeasureCount.
+std::string VoiceStream(const Program& p, int voice);
+// The note at a stream position (0-based, a code's first character) as the
+// conversion plays it: a tied note takes up to two following codes of its key.
+struct JoinedNote {
+    bool rest = false;
+    int key = 0;
+    int sixteenths = 0;
+    int codes = 1;  // codes it took
+};
+JoinedNote JoinNote(const std::string& stream, size_t pos);
+// A MIDI variable-length quantity into out (at most 5 bytes); its length.
+int QuantityBytes(uint32_t value, uint8_t* out);

@@ -1,7 +1,11 @@
 #include "shell/startup.h"
 
 #include "files/recovery.h"
+#include "cmf/cmf_file.h"
+#include "cmf/title_text.h"
+#include "files/file_picker.h"
 #include "files/settings.h"
+#include "files/song_file.h"
 #include "program.h"
 #include "score/staff_display.h"
 #include "shell/errors.h"
@@ -88,4 +92,40 @@ bool Startup(Program& p) {
     p.CursorRow = 7;
     p.CursorColumn = 7;
     return recovered;
+}
+
+void LoadFileAtStart(Program& p, const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = path.substr(directory.size());
+    const bool cmf = EndsWith(UpperCase(name), ".CMF");
+    std::string& location = cmf ? p.CmfPath : p.SongPath;
+    location = directory.empty() ? (cmf ? "*.CMF" : "*.SVT") : directory;
+    // The menus load only files their picker lists; a name typed in the shell
+    // may name none, which is said here.
+    if (!FileExists(p, path)) {
+        DosErrorBox(p, DosErrorPending(p) ? DosErrorNumber(p) : 53);
+        return;
+    }
+    if (!cmf) {
+        // A recovered song is not thrown away unasked.
+        if (!p.SongSaved) {
+            SaveWholeScreen(p);
+            const char answer = ConfirmDiscard(p);
+            RestoreWholeScreen(p);
+            if (answer != 'Y') return;
+            p.SongSaved = true;
+            ClearSong(p);
+        }
+        try {
+            LoadNamedSongFile(p, name);
+        } catch (const RunTimeError& e) {
+            DosErrorBox(p, e.number);
+        }
+        return;
+    }
+    if (LoadNamedCmfFile(p, name)) {
+        p.SongTitle = name;
+        ShowInfoLine(p);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 struct Program;
 
 // Everything from the start of the program to the first pass of the main loop,
@@ -7,6 +9,10 @@ struct Program;
 // True when such a song was brought back: it is newer work than any file,
 // so a file named at start should then not be loaded over it.
 bool Startup(Program& p);
+// A file named when the program is started, loaded as File > Load Stavit File
+// or File > Load CMF File (by its extension) would load it from its directory,
+// which becomes the song or CMF location.
+void LoadFileAtStart(Program& p, const std::string& path);
 // Menu bar and status bar as drawn at start-up.
 void DrawMenuBar(Program& p);
 void DrawStatusBar(Program& p);

@@ -1,10 +1,14 @@
 #include "host/sound/wav_file.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace host {
 
 namespace {
+
+constexpr size_t kHeaderBytes = 44;
 
 void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -15,20 +19,26 @@ void Put16(uint8_t* p, uint16_t v) {
     p[1] = uint8_t(v >> 8);
 }
 
-bool WriteHeader(WavWriter& w) {
-    uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-    uint32_t bytes = w.frames * 2;
+void MakeHeader(uint8_t* h, int rate, uint32_t frames) {
+    static const uint8_t kStart[16] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    std::copy(kStart, kStart + 16, h);
+    uint32_t bytes = frames * 2;
     Put32(h + 4, 36 + bytes);
     Put32(h + 16, 16);
     Put16(h + 20, 1);  // PCM
     Put16(h + 22, 1);  // mono
-    Put32(h + 24, uint32_t(w.rate));
-    Put32(h + 28, uint32_t(w.rate) * 2);
+    Put32(h + 24, uint32_t(rate));
+    Put32(h + 28, uint32_t(rate) * 2);
     Put16(h + 32, 2);
     Put16(h + 34, 16);
     h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
     Put32(h + 40, bytes);
-    return std::fwrite(h, 1, 44, w.file) == 44;
+}
+
+bool WriteHeader(WavWriter& w) {
+    uint8_t h[kHeaderBytes];
+    MakeHeader(h, w.rate, w.frames);
+    return std::fwrite(h, 1, kHeaderBytes, w.file) == kHeaderBytes;
 }
 
 }  // namespace
@@ -71,6 +81,14 @@ void WavClose(WavWriter& w) {
     WavUpdateHeader(w);
     std::fclose(w.file);
     w.file = nullptr;
+}
+
+std::vector<uint8_t> WavFileBytes(const std::vector<int16_t>& samples, int rate) {
+    static_assert(std::endian::native == std::endian::little, "samples are copied as they lie in memory");
+    std::vector<uint8_t> bytes(kHeaderBytes + 2 * samples.size());
+    MakeHeader(bytes.data(), rate, uint32_t(samples.size()));
+    if (!samples.empty()) std::memcpy(bytes.data() + kHeaderBytes, samples.data(), 2 * samples.size());
+    return bytes;
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -20,5 +21,7 @@ bool WavOpen(WavWriter& w, const std::string& path, int rate);
 void WavAppend(WavWriter& w, const int16_t* samples, int count);
 void WavUpdateHeader(WavWriter& w);
 void WavClose(WavWriter& w);
+// A whole file's bytes, for a file written in one go.
+std::vector<uint8_t> WavFileBytes(const std::vector<int16_t>& samples, int rate);
 
 }  // namespace host

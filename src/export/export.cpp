@@ -1,0 +1,143 @@
+#include "export/export.h"
+
+#include <cstdio>
+
+#include "cmf/cmf_file.h"
+#include "cmf/conversion.h"
+#include "cmf/title_text.h"
+#include "export/cmf_music.h"
+#include "export/midi_file.h"
+#include "files/file_picker.h"
+#include "files/song_file.h"
+#include "host/batch/batch_host.h"
+#include "host/sound/wav_file.h"
+#include "program.h"
+#include "sound/instrument_bank.h"
+#include "sound/playback.h"
+
+namespace {
+
+// Why a file service failed, by the error number it reported.
+std::string Reason(int number) {
+    switch (number) {
+        case 53: return "file not found";
+        case 76: return "path not found";
+        case 75: return "access denied";
+        case 70: return "write-protected";
+        case 61: return "disk full";
+        case 64: return "bad file name";
+        case 57: return "device I/O error";
+        case 71: return "not ready";
+        case 62: return "the file ends early";
+        case 6: return "a value too large";
+        default: return "DOS error " + std::to_string(number);
+    }
+}
+
+void Say(const std::string& file, const std::string& message) {
+    std::fprintf(stderr, "stavit: %s: %s\n", file.c_str(), message.c_str());
+}
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool LoadSong(Program& p, const std::string& name) {
+    try {
+        if (!ReadSongFile(p, name)) {
+            Say(name, "FILE LOAD ERROR ! ! (not a song file)");
+            return false;
+        }
+    } catch (const RunTimeError& e) {
+        Say(name, "FILE LOAD ERROR ! ! (" + Reason(e.number) + ")");
+        return false;
+    }
+    // As Convert File: the song must have measures, all of them complete, and fit the image.
+    p.SongTitle = UpperCase(BaseName(name));
+    if (p.MeasureCount == 0) {
+        Say(name, "Stavit File not Converted (the song has no measures)");
+        return false;
+    }
+    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    switch (r.status) {
+        case CmfBuildStatus::Ok: p.CmfLength = r.length; return true;
+        case CmfBuildStatus::IncompleteMeasure:
+            Say(name, "Checksum Error in Voice # " + std::to_string(r.voice) + " At Measure # " +
+                          std::to_string(r.measure));
+            return false;
+        case CmfBuildStatus::TooLarge: Say(name, "Song too Long to Convert"); return false;
+    }
+    return false;
+}
+
+bool LoadCmf(Program& p, const std::string& name) {
+    switch (ReadCmfFile(p, name)) {
+        case CmfRead::Ok: p.SongTitle = BaseName(name); return true;
+        case CmfRead::Missing: Say(name, "FILE LOAD ERROR ! ! (" + Reason(53) + ")"); return false;
+        case CmfRead::Failed: Say(name, "FILE LOAD ERROR ! ! (" + Reason(DosErrorNumber(p)) + ")"); return false;
+        case CmfRead::OldVersion: Say(name, "Old version not supported."); return false;
+    }
+    return false;
+}
+
+bool Write(Program& p, const std::string& name, const std::vector<uint8_t>& bytes) {
+    WriteFileBlock(p, name, bytes.data(), 1, int(bytes.size()));
+    if (!DosErrorPending(p)) return true;
+    Say(name, "cannot write (" + Reason(DosErrorNumber(p)) + ")");
+    return false;
+}
+
+// Play, as the Play menu plays the image, rendered offline.
+bool ExportWav(Program& p, host::BatchHost& batch, const ExportRequest& request, const std::string& out) {
+    const CmfMusic music = ReadCmfMusic(p.CmfImage.data(), p.CmfImage.size());
+    Play(p);
+    host::RenderedMusic rendered = batch.RenderMusic(request.maxSeconds, CmfMusicSeconds(music), "stavit: " + out);
+    if (rendered.cut) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", request.maxSeconds);
+        Say(request.input, std::string("warning: the music had not ended after ") + seconds +
+                               " seconds; the WAV file stops there (--max-seconds)");
+    }
+    return Write(p, out, host::WavFileBytes(rendered.samples, host::kExportRate));
+}
+
+bool ExportMidi(Program& p, ExportKind input, const std::string& out) {
+    if (input == ExportKind::Song) return Write(p, out, SongMidiFile(p));
+    return Write(p, out, CmfMidiFile(ReadCmfMusic(p.CmfImage.data(), p.CmfImage.size())));
+}
+
+}  // namespace
+
+ExportKind KindOfName(const std::string& name) {
+    const std::string upper = UpperCase(name);
+    if (EndsWith(upper, ".SVT")) return ExportKind::Song;
+    if (EndsWith(upper, ".CMF")) return ExportKind::Cmf;
+    if (EndsWith(upper, ".WAV")) return ExportKind::Wav;
+    if (EndsWith(upper, ".MID")) return ExportKind::Midi;
+    return ExportKind::None;
+}
+
+int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request) {
+    for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 100;
+    LoadResidentBank(p);
+    const ExportKind input = KindOfName(request.input);
+    if (!(input == ExportKind::Song ? LoadSong(p, request.input) : LoadCmf(p, request.input))) return 1;
+    for (const std::string& out : request.outputs) {
+        bool done = false;
+        switch (KindOfName(out)) {
+            case ExportKind::Cmf:
+                // As Save CMF File: only an image that begins as one is written.
+                if (p.CmfImage[0] != 'C')
+                    Say(request.input, "Stavit File not Converted");
+                else if (!(done = WriteCmfFile(p, out)))
+                    Say(out, "cannot write (" + Reason(DosErrorNumber(p)) + ")");
+                break;
+            case ExportKind::Wav: done = ExportWav(p, batch, request, out); break;
+            case ExportKind::Midi: done = ExportMidi(p, input, out); break;
+            default: Say(out, "not a .cmf, .wav or .mid file"); break;
+        }
+        if (!done) return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,76 @@
+#include "host/batch/batch_host.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace host {
+
+namespace {
+
+constexpr int kBlock = kExportRate / 100;     // 10 ms: how closely the end is found
+constexpr int kMostTail = 2 * kExportRate;    // the last notes' release
+
+bool AllZero(const int16_t* s, size_t n) {
+    return std::all_of(s, s + n, [](int16_t v) { return v == 0; });
+}
+
+// "label  42%" on stderr, rewritten in place; only on a terminal, and only
+// once the work has taken a second.
+struct Progress {
+    std::string label;
+    bool terminal = isatty(STDERR_FILENO) == 1;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), last = start;
+    bool shown = false;
+
+    void Show(double fraction) {
+        if (!terminal) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - start < std::chrono::seconds(1) || (shown && now - last < std::chrono::milliseconds(100)))
+            return;
+        last = now;
+        shown = true;
+        int percent = int(std::clamp(fraction, 0.0, 1.0) * 100);
+        std::fprintf(stderr, "\r%s %3d%%", label.c_str(), percent);
+        std::fflush(stderr);
+    }
+    ~Progress() {
+        if (shown) std::fprintf(stderr, "\r%s 100%%\n", label.c_str());
+    }
+};
+
+}  // namespace
+
+RenderedMusic BatchHost::RenderMusic(double maxSeconds, double expectedSeconds, const std::string& label) {
+    RenderedMusic out;
+    const long long most = std::llround(std::max(maxSeconds, 0.0) * kExportRate);
+    const double expected = expectedSeconds > 0 ? expectedSeconds * kExportRate : double(most);
+    Progress progress{label};
+    card_.samples.clear();
+    card_.keepSamples = true;
+    long long frames = 0;
+    while (card_.StatusByte() != 0) {
+        if (frames >= most) {
+            out.cut = true;
+            break;
+        }
+        int n = int(std::min<long long>(kBlock, most - frames));
+        card_.Render(n);
+        frames += n;
+        progress.Show(double(frames) / std::max(expected, 1.0));
+    }
+    // The notes ended with the music fade at their own release.
+    for (int tail = 0; !out.cut && tail < kMostTail; tail += kBlock) {
+        card_.Render(kBlock);
+        if (AllZero(card_.samples.data() + card_.samples.size() - kBlock, kBlock)) break;
+    }
+    card_.keepSamples = false;
+    out.samples = std::move(card_.samples);
+    card_.samples.clear();
+    return out;
+}
+
+}  // namespace host

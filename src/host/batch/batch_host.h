@@ -1,0 +1,51 @@
+// The host of the command-line exports: no terminal, no keyboard, no mouse,
+// a clock that advances only while the program waits, and an offline card
+// with the same music driver, FM chip and resampler as the live ones, which
+// renders as fast as the processor allows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/sound/driver_card.h"
+
+namespace host {
+
+constexpr int kExportRate = 48000;  // the rate of the live outputs
+
+struct RenderedMusic {
+    std::vector<int16_t> samples;
+    bool cut = false;  // the music was still playing at the limit
+};
+
+class BatchHost : public Host {
+public:
+    BatchHost() : card_(kExportRate) { card_.keepSamples = false; }
+
+    void Present(const uint16_t*, const HardwareCursor&, bool) override {}
+    // Every question the program might ask is answered with Esc.
+    std::string PollKey() override { return "\x1b"; }
+    bool KeyWaiting() override { return true; }
+    bool MouseReset() override { return false; }
+    MouseReply MouseButtonPress(int) override { return {}; }
+    double Now() override { return clock_; }
+    void Sleep(double seconds) override { clock_ += seconds > 0 ? seconds : 0; }
+    void Beep() override {}
+    void ErrorTone() override {}
+    bool RunShell(const std::string&) override { return false; }
+    SoundCard& Card() override { return card_; }
+
+    // What the card plays from now on, until the music has ended and its last
+    // notes have faded (at most 2 s more), or until maxSeconds of it. On a
+    // terminal, stderr shows how far it has come (of expectedSeconds, the
+    // song's length) once it takes longer than a second.
+    RenderedMusic RenderMusic(double maxSeconds, double expectedSeconds, const std::string& label);
+
+private:
+    OfflineCard card_;
+    double clock_ = 0;
+};
+
+}  // namespace host
