@@ -35,7 +35,8 @@ e2e_setup() {
 }
 
 # start_session NAME WIDTH HEIGHT [VAR=value ...]
-# Starts the program in a new session that becomes $SESSION. The environment
+# Starts the program in a new session that becomes $SESSION, with the
+# arguments in the array BIN_ARGS (none unless set). The environment
 # is fixed (TERM, audio off) unless VAR=value overrides it. When the program
 # ends, the pane shows "STAVIT-ENDED <status>" and the terminal modes are
 # written to $E2E_ROOT/<session>.stty; the pane stays for inspection.
@@ -51,7 +52,7 @@ start_session() {
     local run
     run="cd $(printf %q "$WORK") && echo \$\$ > $(printf %q "$pidfile") &&"
     run+=" exec env $(printf '%q ' "${vars[@]}") sh -c $(printf %q \
-        "$(printf %q "$BIN"); echo \"STAVIT-ENDED \$?\"; stty -a > $(printf %q "$stty"); exec sleep 600")"
+        "$(printf '%q ' "$BIN" ${BIN_ARGS[@]+"${BIN_ARGS[@]}"}); echo \"STAVIT-ENDED \$?\"; stty -a > $(printf %q "$stty"); exec sleep 600")"
     "${TMUX_CMD[@]}" new-session -d -s "$SESSION" -x "$width" -y "$height" "$run" ||
         fail "tmux could not start"
 }

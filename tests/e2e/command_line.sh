@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The command line with the real program: `stavit FILE` opens a song file, a
+# CMF file and a refused file in a real terminal; `-o` of a song equals what
+# the editor saves through its menus; a WAV export equals what the editor
+# records while it plays the same file.
+source "$(dirname "$0")/tmux_helpers.bash"
+e2e_setup command_line "${1:-}"
+
+# A song file as it could come from elsewhere: measure lines without their
+# trailing blanks (the editor writes all 92 characters).
+song_file() {
+    printf '%s\r\n' 1 1 1 4 1 120 120 0 100
+    for _ in 1 2 3 4 5 6 7 8 9; do printf ' 1 \r\n'; done
+    for _ in $(seq 14); do printf '0\r\n'; done
+    printf ' 16 \r\n 449 451 453 454\r\n'
+}
+mkdir "$WORK/songs" "$WORK/music"
+song_file > "$WORK/songs/FOUR.SVT"
+
+# --- A song file by name, from another directory
+BIN_ARGS=(songs/FOUR.SVT)
+start
+wait_line 2 "Title: FOUR.SVT" "the song's name is not on the information line"
+wait_count "█" 4
+# Save Stavit File offers the name and writes it back where it came from.
+menu f "Save Stavit File"
+keys S
+wait_for "SAVE SONG FILE"
+line_matches 12 "Input SongTitle: FOUR " || fail "the save dialog does not offer FOUR"
+keys Enter
+wait_gone "SAVE SONG FILE"
+poll grep -q "^ 449 451 453 454 \{76\}"$'\r'"$" "$WORK/songs/FOUR.SVT" ||
+    fail "the song was not written back into songs/"
+[ ! -e "$WORK/FOUR.SVT" ] || fail "the save went to the current directory"
+menu f "EXit"
+keys X
+ended 0
+
+# --- A file that is not a song: the message, then an empty song
+printf ',\r\nnot a song\r\n' > "$WORK/songs/JUNK.SVT"
+BIN_ARGS=(songs/JUNK.SVT)
+start
+wait_for "FILE LOAD ERROR ! !"
+wait_gone "FILE LOAD ERROR ! !"
+line_matches 2 "Title: UNTITLED.SVT" || fail "the refused file changed the title"
+count_is "█" 0 || fail "the refused file left notes"
+menu f "EXit"
+keys X
+ended 0
+
+# --- A file that is not there: the error box, then an empty song
+BIN_ARGS=(songs/NONE.SVT)
+start
+wait_for "ERROR!   ERROR!"
+keys Enter
+wait_gone "ERROR!   ERROR!"
+line_matches 2 "Title: UNTITLED.SVT" || fail "the missing file changed the title"
+menu f "EXit"
+keys X
+ended 0
+
+# --- -o of a song equals the menus' Convert File and Save CMF File
+BIN_ARGS=()
+start
+wait_for "Note Length = 1/4" "main screen did not come up"
+write_four_quarters
+convert_and_open_cmf_save
+keys Enter
+wait_gone "SAVE CMF FILE"
+menu f "Save Stavit File"
+keys S
+wait_for "SAVE SONG FILE"
+keys Enter
+wait_gone "SAVE SONG FILE"
+poll test -s "$WORK/UNTITLED.SVT" || fail "the song was not saved"
+menu f "EXit"
+keys X
+ended 0
+(cd "$WORK" && "$BIN" -o EXPORT.CMF UNTITLED.SVT </dev/null >out.txt 2>&1) ||
+    fail "-o failed: $(cat "$WORK/out.txt")"
+[ ! -s "$WORK/out.txt" ] || fail "-o said something: $(cat "$WORK/out.txt")"
+cmp "$WORK/UNTITLED.CMF" "$WORK/EXPORT.CMF" || fail "-o of the song differs from the menus' CMF file"
+
+# --- A CMF file by name, played into a WAV file in real time
+cp "$WORK/EXPORT.CMF" "$WORK/music/FOUR.CMF"
+rec=$E2E_ROOT/recorded.wav
+BIN_ARGS=(music/FOUR.CMF)
+start "STAVIT_AUDIO=wav:$rec"
+wait_line 2 "Title: FOUR.CMF" "the CMF file's name is not on the information line"
+(cd "$WORK" && "$BIN" -o "$E2E_ROOT/export.wav" music/FOUR.CMF </dev/null) || fail "WAV export failed"
+menu p "Play Voice"
+keys P
+
+# 16-bit samples after the 44-byte header, one a line.
+samples() { od -An -v -td2 -j 44 "$1" | tr -s ' ' '\n' | grep -v '^$'; }
+exported=$(( ($(stat -c %s "$E2E_ROOT/export.wav") - 44) / 2 ))
+first_sound() { samples "$1" | awk '$1 != 0 {print NR - 1; exit}'; }
+lead=$(first_sound "$E2E_ROOT/export.wav")
+[ -n "$lead" ] || fail "the exported WAV is silent"
+# The recording holds silence before Play; wait until it holds the whole song.
+recorded_enough() {
+    local start
+    start=$(first_sound "$rec") || return 1
+    [ -n "$start" ] && [ $(( ($(stat -c %s "$rec") - 44) / 2 )) -gt $((start - lead + exported + 4800)) ]
+}
+for _ in $(seq 1 6); do poll recorded_enough && break; done
+recorded_enough || fail "the recording never held the whole song"
+menu f "EXit"
+keys X
+ended 0
+start_at=$(( $(first_sound "$rec") - lead ))
+[ "$start_at" -ge 0 ] || fail "the recording starts before the song"
+cmp -n $((2 * exported)) -i $((44 + 2 * start_at)):44 "$rec" "$E2E_ROOT/export.wav" ||
+    fail "the exported WAV differs from the recording (song from sample $start_at)"
+echo PASS

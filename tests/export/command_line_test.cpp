@@ -1,0 +1,166 @@
+// The command line as a shell uses it: help, version, usage errors, and the
+// CMF export with the failures that must leave no file behind.
+#include <gtest/gtest.h>
+
+#include "export_support.h"
+
+namespace {
+
+using namespace exporttest;
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // on stdout, "" for nothing
+    const char* err;  // on stderr, "" for nothing
+};
+
+class CommandLine : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CommandLine, AnswersWithItsStatus) {
+    const UsageCase& c = GetParam();
+    WorkDir dir;
+    Outcome r = RunStavit(c.args, dir.path.string());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (!*c.out) {
+        EXPECT_EQ(r.out, "");
+    }
+    if (!*c.err) {
+        EXPECT_EQ(r.err, "");
+    }
+    if (c.status == 2) {
+        // One line, then the hint.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        EXPECT_NE(r.err.find("Try 'stavit --help'"), std::string::npos);
+    }
+    // Nothing was written anywhere.
+    EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    ::testing::Values(
+        UsageCase{"Help", {"--help"}, 0, "Usage: stavit [FILE]", ""},
+        UsageCase{"ShortHelp", {"-h"}, 0, "-o, --output=OUT", ""},
+        UsageCase{"Version", {"--version"}, 0, "STAVIT MUSIC UTILITY Ver.1.0\n", ""},
+        UsageCase{"ShortVersion", {"-V"}, 0, "STAVIT MUSIC UTILITY", ""},
+        UsageCase{"UnknownOption", {"--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
+        UsageCase{"UnknownShortOption", {"-q"}, 2, "", "unknown option '-q'"},
+        UsageCase{"OutputWithoutValue", {"-o"}, 2, "", "option '-o' needs a value"},
+        UsageCase{"MissingInput", {"-o", "out.cmf"}, 2, "", "-o needs an input file"},
+        UsageCase{"TwoInputs", {"-o", "out.cmf", "a.svt", "b.svt"}, 2, "", "one file at a time"},
+        UsageCase{"TwoFilesForTheEditor", {"a.svt", "b.svt"}, 2, "", "one file at a time"},
+        UsageCase{"InputOfAnotherKind", {"-o", "out.cmf", "song.txt"}, 2, "", "is not a .SVT song or a .CMF file"},
+        UsageCase{"OutputOfAnotherKind", {"-o", "out.mp3", "song.svt"}, 2, "", "is not a .cmf, .wav or .mid file"},
+        UsageCase{"MaxSecondsAlone", {"--max-seconds=5"}, 2, "", "--max-seconds goes with -o"},
+        UsageCase{"MaxSecondsNotANumber", {"--max-seconds=soon", "-o", "a.wav", "a.cmf"}, 2, "", "--max-seconds needs"},
+        UsageCase{"InputThatDoesNotExist", {"-o", "out.cmf", "nosuch.svt"}, 1, "",
+                  "stavit: nosuch.svt: FILE LOAD ERROR ! ! (file not found)\n"},
+        UsageCase{"CmfInputThatDoesNotExist", {"-o", "out.mid", "nosuch.cmf"}, 1, "",
+                  "nosuch.cmf: FILE LOAD ERROR ! ! (file not found)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The example of four quarter notes: the image byte for byte.
+TEST(CmfExport, FourQuarterSongIsTheExampleImage) {
+    WorkDir dir;
+    WriteBytes(dir / "four.svt", SongText(FourQuarters()));
+    Outcome r = RunStavit({"-o", "X.CMF", "four.svt"}, dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const std::string expected =
+        std::string("CTMF\x01\x01\x28\x00\x48\x00\x30\x00\x60\x00\x00\x00\x00\x00\x00\x00", 20) +
+        std::string("\x01", 1) + std::string(15, '\0') + std::string("\x01\x00\x78\x00", 4) +
+        std::string("\x01\x31\x4E\x00\xF2\xF2\x64\x74\x00\x00\x08", 11) + std::string(5 + 16, '\0') +
+        std::string("\x00\xB0\x67\x00\x00\xC0\x00"
+                    "\x00\x90\x3C\x64\x30\x90\x3C\x00\x00\x90\x3E\x64\x30\x90\x3E\x00"
+                    "\x00\x90\x40\x64\x30\x90\x40\x00\x00\x90\x41\x64\x30\x90\x41\x00"
+                    "\x00\xFF\x2F", 42);
+    ASSERT_EQ(expected.size(), 114u);
+    EXPECT_EQ(ReadBytes(dir / "X.CMF"), expected);
+}
+
+// Several outputs of one input, and a CMF input written back as loaded.
+TEST(CmfExport, SeveralOutputsAndACmfInput) {
+    WorkDir dir;
+    WriteBytes(dir / "four.svt", SongText(FourQuarters()));
+    Outcome r = RunStavit({"-o", "a.cmf", "--output=b.mid", "-o", "c.wav", "four.svt"}, dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "a.cmf").size(), 114u);
+    EXPECT_EQ(ReadBytes(dir / "b.mid").substr(0, 4), "MThd");
+    EXPECT_EQ(ReadBytes(dir / "c.wav").substr(0, 4), "RIFF");
+
+    // From a CMF input the file as loaded, rounded to whole words as a save writes it.
+    std::string odd = ReadBytes(dir / "a.cmf") + std::string("\x00", 1);
+    WriteBytes(dir / "odd.cmf", odd);
+    r = RunStavit({"-o", "back.cmf", "odd.cmf"}, dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "back.cmf"), odd + std::string("\x00", 1));
+}
+
+struct FailureCase {
+    const char* name;
+    std::string input;        // file name in the work directory
+    std::string inputBytes;
+    std::string output;       // relative to the work directory
+    const char* message;
+};
+
+class ExportFailure : public ::testing::TestWithParam<FailureCase> {};
+
+Song IncompleteSong() {
+    // Voice 2 leaves measure 3 empty.
+    Song s;
+    s.voices = 2;
+    const std::string whole = " 401";  // a whole note C4
+    s.measures = {{whole, whole, whole}, {whole, whole, ""}};
+    return s;
+}
+
+// Exit status 1, the message on stderr, and no output file: an old one stays as it was.
+TEST_P(ExportFailure, LeavesNoFile) {
+    const FailureCase& c = GetParam();
+    WorkDir dir;
+    WriteBytes(dir / c.input, c.inputBytes);
+    WriteBytes(dir / "blocker", "a file where a directory should be");
+    for (const char* out : {"out.cmf", "out.wav", "out.mid"}) {
+        std::string target = c.output.empty() ? out : c.output + "/" + out;
+        Outcome r = RunStavit({"-o", target, c.input}, dir.path.string());
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dir / target)) << target;
+    }
+    // A file of the output's name is left untouched.
+    if (c.output.empty()) {
+        WriteBytes(dir / "old.cmf", "old contents");
+        EXPECT_EQ(RunStavit({"-o", "old.cmf", c.input}, dir.path.string()).status, 1);
+        EXPECT_EQ(ReadBytes(dir / "old.cmf"), "old contents");
+    }
+    // Nothing but what the test put there.
+    for (auto& e : fs::directory_iterator(dir.path)) {
+        std::string n = e.path().filename().string();
+        EXPECT_TRUE(n == c.input || n == "blocker" || n == "old.cmf") << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ExportFailure,
+    ::testing::Values(
+        FailureCase{"IncompleteSong", "short.svt", SongText(IncompleteSong()), "",
+                    "stavit: short.svt: Checksum Error in Voice # 2 At Measure # 3\n"},
+        FailureCase{"NotASongFile", "junk.svt", ",\r\nnot a song\r\n", "",
+                    "stavit: junk.svt: FILE LOAD ERROR ! ! (not a song file)\n"},
+        FailureCase{"SongCutShort", "cut.svt", "1\r\n1\r\n1\r\n", "", "cut.svt: FILE LOAD ERROR ! ! (the file ends early)"},
+        FailureCase{"SongWithoutMeasures", "empty.svt", SongText(Song{}), "", "empty.svt: Stavit File not Converted"},
+        FailureCase{"OldCmfVersion", "old10.cmf", std::string("CTMF\x00\x01", 6) + std::string(60, '\0'), "",
+                    "old10.cmf: Old version not supported.\n"},
+        FailureCase{"MissingOutputDirectory", "four.svt", SongText(FourQuarters()), "no/such/dir",
+                    "cannot write (path not found)"},
+        FailureCase{"OutputDirectoryIsAFile", "four.svt", SongText(FourQuarters()), "blocker", "cannot write"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
