@@ -34,6 +34,7 @@ std::string Reason(int number) {
     }
 }
 
+// Files are named in messages as they were given.
 void Say(const std::string& file, const std::string& message) {
     std::fprintf(stderr, "stavit: %s: %s\n", file.c_str(), message.c_str());
 }
@@ -45,7 +46,7 @@ std::string BaseName(const std::string& path) {
 
 bool LoadSong(Program& p, const std::string& name) {
     try {
-        if (!ReadSongFile(p, name)) {
+        if (!ReadSongFile(p, AdoptSystemPath(p, name))) {
             Say(name, "FILE LOAD ERROR ! ! (not a song file)");
             return false;
         }
@@ -54,7 +55,7 @@ bool LoadSong(Program& p, const std::string& name) {
         return false;
     }
     // As Convert File: the song must have measures, all of them complete, and fit the image.
-    p.SongTitle = UpperCase(BaseName(name));
+    p.SongTitle = UpperCase(BaseName(AdoptSystemPath(p, name)));
     if (p.MeasureCount == 0) {
         Say(name, "Stavit File not Converted (the song has no measures)");
         return false;
@@ -72,8 +73,8 @@ bool LoadSong(Program& p, const std::string& name) {
 }
 
 bool LoadCmf(Program& p, const std::string& name) {
-    switch (ReadCmfFile(p, name)) {
-        case CmfRead::Ok: p.SongTitle = BaseName(name); return true;
+    switch (ReadCmfFile(p, AdoptSystemPath(p, name))) {
+        case CmfRead::Ok: p.SongTitle = BaseName(AdoptSystemPath(p, name)); return true;
         case CmfRead::Missing: Say(name, "FILE LOAD ERROR ! ! (" + Reason(53) + ")"); return false;
         case CmfRead::Failed: Say(name, "FILE LOAD ERROR ! ! (" + Reason(DosErrorNumber(p)) + ")"); return false;
         case CmfRead::OldVersion: Say(name, "Old version not supported."); return false;
@@ -82,7 +83,7 @@ bool LoadCmf(Program& p, const std::string& name) {
 }
 
 bool Write(Program& p, const std::string& name, const std::vector<uint8_t>& bytes) {
-    WriteFileBlock(p, name, bytes.data(), 1, int(bytes.size()));
+    WriteFileBlock(p, AdoptSystemPath(p, name), bytes.data(), 1, int(bytes.size()));
     if (!DosErrorPending(p)) return true;
     Say(name, "cannot write (" + Reason(DosErrorNumber(p)) + ")");
     return false;
@@ -130,7 +131,7 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
                 // As Save CMF File: only an image that begins as one is written.
                 if (p.CmfImage[0] != 'C')
                     Say(request.input, "Stavit File not Converted");
-                else if (!(done = WriteCmfFile(p, out)))
+                else if (!(done = WriteCmfFile(p, AdoptSystemPath(p, out))))
                     Say(out, "cannot write (" + Reason(DosErrorNumber(p)) + ")");
                 break;
             case ExportKind::Wav: done = ExportWav(p, batch, request, out); break;

@@ -87,6 +87,17 @@ void RememberRealName(Program& p, const std::string& shown, const std::string& s
     if (host::SystemName(shown) != system) p.RealNames.push_back({shown, system});
 }
 
+std::string AdoptSystemPath(Program& p, const std::string& system) {
+    const size_t slash = system.find_last_of('/');
+    if (slash != std::string::npos) {
+        const std::string directory = system.substr(0, slash + 1);
+        RememberRealName(p, host::ShownText(directory), directory);
+    }
+    const std::string shown = host::ShownText(system);
+    RememberRealName(p, shown, system);
+    return shown;
+}
+
 int FileCount(Program& p, const std::string& mask) {
     if (!Begin(p, mask)) return 0;
     std::vector<std::string> names;

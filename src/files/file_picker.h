@@ -43,6 +43,10 @@ std::string HostName(const Program& p, const std::string& name);
 // From now on the shown name (a file, or a location ending in a separator)
 // stands for this name on the system.
 void RememberRealName(Program& p, const std::string& shown, const std::string& system);
+// A path as the system gives it (a command-line argument) in the program's
+// text, remembered with its directory so that the path, and later names in
+// that directory, reach the system's names.
+std::string AdoptSystemPath(Program& p, const std::string& system);
 int DosErrorNumber(const Program& p);
 // companion, when given, is a list of the same length whose entries follow
 // their names.

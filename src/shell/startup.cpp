@@ -94,7 +94,8 @@ bool Startup(Program& p) {
     return recovered;
 }
 
-void LoadFileAtStart(Program& p, const std::string& path) {
+void LoadFileAtStart(Program& p, const std::string& systemPath) {
+    const std::string path = AdoptSystemPath(p, systemPath);
     const size_t slash = path.find_last_of('/');
     const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = path.substr(directory.size());

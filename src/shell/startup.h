@@ -11,8 +11,8 @@ struct Program;
 bool Startup(Program& p);
 // A file named when the program is started, loaded as File > Load Stavit File
 // or File > Load CMF File (by its extension) would load it from its directory,
-// which becomes the song or CMF location.
-void LoadFileAtStart(Program& p, const std::string& path);
+// which becomes the song or CMF location. The path is as the system has it.
+void LoadFileAtStart(Program& p, const std::string& systemPath);
 // Menu bar and status bar as drawn at start-up.
 void DrawMenuBar(Program& p);
 void DrawStatusBar(Program& p);

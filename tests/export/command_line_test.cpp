@@ -164,3 +164,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Names outside ASCII reach the files the shell named, in their directory.
+TEST(CmfExport, NamesAsTheSystemHasThem) {
+    using namespace exporttest;
+    WorkDir dir;
+    fs::create_directory(dir.path / "chansons été");
+    WriteBytes(dir / "chansons été/Frère.svt", SongText(FourQuarters()));
+    Outcome r = RunStavit({"-o", "chansons été/Frère.cmf", "chansons été/Frère.svt"}, dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "chansons été/Frère.cmf").size(), 114u);
+}
+
+}  // namespace

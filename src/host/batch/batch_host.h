@@ -30,6 +30,7 @@ public:
     bool KeyWaiting() override { return true; }
     bool MouseReset() override { return false; }
     MouseReply MouseButtonPress(int) override { return {}; }
+    MotionReply MouseMotion() override { return {}; }
     double Now() override { return clock_; }
     void Sleep(double seconds) override { clock_ += seconds > 0 ? seconds : 0; }
     void Beep() override {}
