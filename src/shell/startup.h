@@ -12,6 +12,8 @@ bool Startup(Program& p);
 // A file named when the program is started, loaded as File > Load Stavit File
 // or File > Load CMF File (by its extension) would load it from its directory,
 // which becomes the song or CMF location. The path is as the system has it.
+// A song file over an unsaved song (one Startup brought back) asks first, as
+// the menu does.
 void LoadFileAtStart(Program& p, const std::string& systemPath);
 // Menu bar and status bar as drawn at start-up.
 void DrawMenuBar(Program& p);
