@@ -1,0 +1,90 @@
+// Shared pieces of the fuzz targets: a working directory of the process's
+// own, emptied before every input, and the check that stops the run when a
+// rule of the program is broken (the fuzzer then keeps the input).
+#pragma once
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/script/script_host.h"
+#include "program.h"
+
+#define FUZZ_CHECK(rule) ((rule) ? void(0) : fuzz::Broken(#rule, __FILE__, __LINE__))
+
+namespace fuzz {
+
+namespace fs = std::filesystem;
+
+// Where the process started: the fuzzer's corpus and crash files are named
+// from there.
+inline const fs::path& StartDirectory() {
+    static const fs::path start = fs::current_path();
+    return start;
+}
+
+[[noreturn]] inline void Broken(const char* rule, const char* file, int line) {
+    std::fprintf(stderr, "%s:%d: broken: %s\n", file, line, rule);
+    std::error_code ignored;
+    fs::current_path(StartDirectory(), ignored);
+    std::abort();
+}
+
+struct WorkDirectory {
+    fs::path path;
+    WorkDirectory() {
+        // In memory where there is such a place: every save syncs its file.
+        std::error_code ignored;
+        const fs::path base = fs::is_directory("/dev/shm", ignored) ? "/dev/shm" : fs::temp_directory_path();
+        std::string pattern = (base / "stavit-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) Broken("mkdtemp", __FILE__, __LINE__);
+        path = pattern;
+    }
+    ~WorkDirectory() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+// The program works in the current directory, as it does for a user: each
+// input runs in an empty directory of the process's own, and the fuzzer
+// goes on where it started.
+struct InEmptyDirectory {
+    InEmptyDirectory() {
+        StartDirectory();
+        static WorkDirectory directory;
+        std::error_code ignored;
+        for (const fs::directory_entry& e : fs::directory_iterator(directory.path, ignored))
+            fs::remove_all(e.path(), ignored);
+        fs::current_path(directory.path);
+    }
+    ~InEmptyDirectory() { fs::current_path(StartDirectory()); }
+};
+
+inline void WriteFile(const char* name, const uint8_t* data, size_t size) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    if (!out) Broken("the input could not be written", __FILE__, __LINE__);
+}
+
+// Runs one of the program's operations to its end; a run-time error counts
+// as the operation's own way of failing, and so does a key wait the script
+// did not foresee. False in either case.
+template <typename Operation>
+bool Completes(Operation operation) {
+    try {
+        operation();
+        return true;
+    } catch (const RunTimeError&) {
+    } catch (const host::ScriptEnded&) {
+    }
+    return false;
+}
+
+}  // namespace fuzz

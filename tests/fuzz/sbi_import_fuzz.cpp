@@ -1,0 +1,74 @@
+// The SBI import: any bytes as an SBI file, imported into one slot of the
+// instrument cache, then sounded by the note preview through the offline
+// card's music driver and FM chip. Only a file with the SBI mark and a whole
+// record changes the cache, and then only its own slot.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "fuzz_support.h"
+#include "host/sound/driver_card.h"
+#include "score/song_model.h"
+#include "screen/keyboard_mouse.h"
+#include "shell/startup.h"
+#include "sound/instrument_bank.h"
+#include "sound/playback.h"
+
+namespace {
+
+constexpr int kSlot = 7;
+constexpr size_t kSbiSize = 52, kRecordOffset = 36;
+constexpr int kRate = 8000;  // the chip still runs at its own rate
+
+struct Cache {
+    uint8_t records[17][16];
+    std::string names[17];
+    explicit Cache(const Program& p) {
+        std::memcpy(records, p.InstrumentCache, sizeof records);
+        for (int k = 1; k <= 16; ++k) names[k] = p.InstrumentNames[k];
+    }
+};
+
+void CheckSlotsBut(const Program& p, const Cache& before, int changed) {
+    for (int k = 1; k <= 16; ++k) {
+        if (k == changed) continue;
+        FUZZ_CHECK(std::memcmp(p.InstrumentCache[k], before.records[k], 16) == 0);
+        FUZZ_CHECK(p.InstrumentNames[k] == before.names[k]);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::InEmptyDirectory here;
+    fuzz::WriteFile("FUZZ.SBI", data, size);
+    host::ScriptHost h;
+    Program p{h};
+    Startup(p);
+    const Cache before(p);
+    // The picker's only file, then Esc for the picker that opens again after
+    // a refusal, or for the error box.
+    h.Key(keys::Enter);
+    h.Key(keys::Esc);
+    FUZZ_CHECK(fuzz::Completes([&] { ImportSbi(p, kSlot); }));
+    const bool imported = size >= kSbiSize && std::memcmp(data, "SBI", 3) == 0;
+    CheckSlotsBut(p, before, imported ? kSlot : 0);
+    if (!imported) return 0;
+    FUZZ_CHECK(std::memcmp(p.InstrumentCache[kSlot], data + kRecordOffset, 16) == 0);
+    FUZZ_CHECK(p.InstrumentNames[kSlot] == "FUZZ");
+
+    // The preview of a sixteenth: the lowest and the highest note.
+    h.clock = 0;
+    host::OfflineCard card(kRate, &h.clock);
+    card.keepSamples = false;
+    h.card.engine = &card;
+    p.VoiceInstrument[p.CurrentVoice] = kSlot;
+    for (int octave : {1, 7}) {
+        const int index = NoteIndexOf(DurationClassOf(1), octave == 1 ? 0 : 11);
+        FUZZ_CHECK(fuzz::Completes([&] { PreviewNote(p, octave, index); }));
+    }
+    h.Sleep(0.05);
+    card.FmReset();
+    FUZZ_CHECK(card.rendered == std::llround(h.clock * kRate));
+    return 0;
+}

@@ -1,0 +1,49 @@
+// The settings file: any bytes as stavit.set, read at start-up. Each of the
+// three locations is its marker or a location that ends in a separator and
+// holds no control byte; Set Paths, accepted as shown, writes a file that
+// the next start-up reads back the same.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "files/settings.h"
+#include "fuzz_support.h"
+#include "screen/keyboard_mouse.h"
+#include "shell/startup.h"
+
+namespace {
+
+// The marker in any case means the current directory.
+bool IsMarker(const std::string& value, const std::string& marker) {
+    return std::equal(value.begin(), value.end(), marker.begin(), marker.end(),
+                      [](char a, char b) { return std::toupper((unsigned char)a) == b; });
+}
+
+void CheckLocation(const std::string& value, const std::string& marker) {
+    if (IsMarker(value, marker)) return;
+    FUZZ_CHECK(!value.empty() && (value.back() == '\\' || value.back() == '/'));
+    FUZZ_CHECK(std::none_of(value.begin(), value.end(), [](char c) { return (unsigned char)c < 32 || c == 127; }));
+    FUZZ_CHECK(value.find(',') == std::string::npos);
+    FUZZ_CHECK(value.front() != ' ');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::InEmptyDirectory here;
+    fuzz::WriteFile("stavit.set", data, size);
+    host::ScriptHost h;
+    Program p{h};
+    FUZZ_CHECK(fuzz::Completes([&] { Startup(p); }));
+    CheckLocation(p.SongPath, "*.SVT");
+    CheckLocation(p.CmfPath, "*.CMF");
+    CheckLocation(p.SbiPath, "*.SBI");
+
+    for (int i = 0; i < 3; ++i) h.Key(keys::Enter);
+    FUZZ_CHECK(fuzz::Completes([&] { SetPaths(p); }));
+    host::ScriptHost h2;
+    Program q{h2};
+    FUZZ_CHECK(fuzz::Completes([&] { Startup(q); }));
+    FUZZ_CHECK(q.SongPath == p.SongPath && q.CmfPath == p.CmfPath && q.SbiPath == p.SbiPath);
+    return 0;
+}

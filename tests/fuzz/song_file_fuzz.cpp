@@ -1,0 +1,134 @@
+// The song-file reader: any bytes as a song file, loaded with File > Load.
+// A song that loads must be one the model can hold, must come back the same
+// after a save and a load, and must convert or be refused for a reason.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmf/conversion.h"
+#include "files/song_file.h"
+#include "fuzz_support.h"
+#include "score/song_model.h"
+#include "screen/keyboard_mouse.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int kLongestMeasure = 16;  // 4/4; no signature has more sixteenths
+
+bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+// Sixteenths of a measure text, or -1 when a slot holds no note code.
+int Sixteenths(const std::string& text) {
+    int sum = 0;
+    for (size_t at = 0; at + 4 <= text.size(); at += 4) {
+        const char* code = text.c_str() + at;
+        if (std::memcmp(code, "    ", 4) == 0) continue;
+        if (!std::strchr(" #b%TZYXR", code[0]) || !InRange(code[1], '1', '7')) return -1;
+        if (!InRange(code[2], '0', '9') || !InRange(code[3], '0', '9')) return -1;
+        const int duration = NoteDuration((code[2] - '0') * 10 + (code[3] - '0'));
+        if (duration == 0) return -1;
+        sum += duration;
+    }
+    return sum;
+}
+
+void CheckSong(const Program& p) {
+    FUZZ_CHECK(InRange(p.VoicesUsed, 1, kVoices));
+    FUZZ_CHECK(InRange(p.MeasureCount, 0, kMeasures));
+    FUZZ_CHECK(InRange(p.LastPage, 1, 20));
+    FUZZ_CHECK(InRange(p.CurrentOctave, 1, 7));
+    FUZZ_CHECK(InRange(p.SignatureIndex, 1, 4));
+    static const int kLengths[] = {16, 12, 12, 8};
+    FUZZ_CHECK(p.MeasureLength == kLengths[p.SignatureIndex - 1]);
+    FUZZ_CHECK(InRange(p.Tempo, 10, 230));
+    FUZZ_CHECK(InRange(p.DurationScale, 10, 230));
+    FUZZ_CHECK(InRange(p.SequenceCount, 0, 12));
+    for (int s = 1; s <= 12; ++s) {
+        const int high = s <= p.SequenceCount ? kMeasures : 0;
+        FUZZ_CHECK(InRange(p.SequenceFrom[s], 0, high));
+        FUZZ_CHECK(InRange(p.SequenceTo[s], 0, high));
+    }
+    for (int v = 1; v <= kVoices; ++v) {
+        FUZZ_CHECK(InRange(p.VoiceVelocity[v], 0, 127));
+        FUZZ_CHECK(InRange(p.VoiceInstrument[v], 1, 16));
+        FUZZ_CHECK(p.VoiceInstrumentName[v] == p.InstrumentNames[p.VoiceInstrument[v]]);
+        for (int m = 1; m <= kMeasures; ++m) {
+            const std::string& text = p.MeasureNotes[v][m];
+            const int fill = p.MeasureFill[v][m];
+            if (v > p.VoicesUsed || m > p.MeasureCount) {
+                FUZZ_CHECK(text.empty() && fill == 0);
+                continue;
+            }
+            FUZZ_CHECK(text.size() == size_t(kMeasureTextLength));
+            FUZZ_CHECK(Sixteenths(text) == fill);
+            FUZZ_CHECK(InRange(fill, 0, kLongestMeasure));
+        }
+    }
+    FUZZ_CHECK(p.CurrentVoice == 1 && p.CurrentMeasure == 1 && p.CurrentPage == 1);
+    FUZZ_CHECK(p.SongSaved);
+}
+
+// Everything the song file holds is the same in both programs.
+void CheckSameSong(const Program& p, const Program& q) {
+    FUZZ_CHECK(p.VoicesUsed == q.VoicesUsed && p.MeasureCount == q.MeasureCount);
+    FUZZ_CHECK(p.LastPage == q.LastPage && p.CurrentOctave == q.CurrentOctave);
+    FUZZ_CHECK(p.SignatureIndex == q.SignatureIndex);
+    FUZZ_CHECK(p.Tempo == q.Tempo && p.DurationScale == q.DurationScale);
+    FUZZ_CHECK(p.SequenceCount == q.SequenceCount);
+    for (int s = 1; s <= 12; ++s)
+        FUZZ_CHECK(p.SequenceFrom[s] == q.SequenceFrom[s] && p.SequenceTo[s] == q.SequenceTo[s]);
+    for (int v = 1; v <= kVoices; ++v) {
+        FUZZ_CHECK(p.VoiceInstrument[v] == q.VoiceInstrument[v]);
+        if (v <= p.VoicesUsed) FUZZ_CHECK(p.VoiceVelocity[v] == q.VoiceVelocity[v]);
+        for (int m = 1; m <= kMeasures; ++m)
+            FUZZ_CHECK(p.MeasureNotes[v][m] == q.MeasureNotes[v][m] && p.MeasureFill[v][m] == q.MeasureFill[v][m]);
+    }
+    for (int k = 0; k < 7; ++k) FUZZ_CHECK(p.KeySharp[k] == q.KeySharp[k] && p.KeyFlat[k] == q.KeyFlat[k]);
+}
+
+// File > Load with the only song file there; true when the song came in.
+bool Load(Program& p, host::ScriptHost& h, const std::string& name) {
+    h.Key(keys::Enter);
+    return fuzz::Completes([&] { LoadSongFile(p); }) && p.SongTitle == name;
+}
+
+void CheckConversion(const Program& p) {
+    std::vector<uint8_t> image(kCmfImageSize);
+    const CmfBuildResult r = BuildCmfImage(p, image);
+    if (r.status == CmfBuildStatus::IncompleteMeasure) {
+        FUZZ_CHECK(InRange(r.voice, 1, p.VoicesUsed) && InRange(r.measure, 1, p.MeasureCount));
+        FUZZ_CHECK(p.MeasureFill[r.voice][r.measure] < p.MeasureLength);
+    }
+    if (r.status == CmfBuildStatus::Ok) {
+        FUZZ_CHECK(InRange(r.length, 0x30, kCmfImageSize));
+        FUZZ_CHECK(std::memcmp(image.data(), "CTMF", 4) == 0);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::InEmptyDirectory here;
+    fuzz::WriteFile("FUZZ.SVT", data, size);
+    host::ScriptHost h;
+    Program p{h};
+    Startup(p);
+    if (!Load(p, h, "FUZZ.SVT")) return 0;
+    CheckSong(p);
+
+    // File > Save as ROUND, then the saved file alone is loaded afresh.
+    h.Key(keys::CtrlY);
+    h.Type("ROUND");
+    h.Key(keys::Enter);
+    FUZZ_CHECK(fuzz::Completes([&] { SaveSongFile(p); }));
+    std::remove("FUZZ.SVT");
+    host::ScriptHost h2;
+    Program q{h2};
+    Startup(q);
+    FUZZ_CHECK(Load(q, h2, "ROUND.SVT"));
+    CheckSameSong(p, q);
+
+    CheckConversion(p);
+    return 0;
+}
