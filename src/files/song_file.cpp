@@ -27,6 +27,9 @@ constexpr size_t kLongestBaseName = 16, kLongestFileName = 20;
 constexpr int kOverflow = 6, kInputPastEnd = 62;
 // The largest song file is about 110 KB; anything past this is not song data.
 constexpr long kMostBytes = 1 << 20;
+// Sixteenths of the longest measure (4/4). Note entry never fills a measure
+// beyond its signature's length, so no song holds a fuller one.
+constexpr int kLongestMeasure = 16;
 
 // Key-signature flags in the file's order: C#, Db, D#, Eb, E#, Fb, F#, Gb,
 // G#, Ab, A#, Bb, B#, Cb.
@@ -207,7 +210,8 @@ bool ReadSong(SongReader& r, SongData& d) {
             std::string text = NextLine(r);
             if (text.size() > size_t(kMeasureTextLength)) return false;
             text.resize(kMeasureTextLength, ' ');  // an editor may have cut trailing blanks
-            if (MeasureSixteenths(text) != d.MeasureFill[v][m]) return false;
+            if (MeasureSixteenths(text) != d.MeasureFill[v][m] || d.MeasureFill[v][m] > kLongestMeasure)
+                return false;
             d.MeasureNotes[v][m] = text;
         }
     return true;

@@ -424,6 +424,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"bad_modifier", kFirstText, Measure("Q449 449 449 449"), Refused},
         LoadCase{"index_past_96", kFirstText + 1, Measure("R497"), Refused},
         LoadCase{"octave_digit_zero", kFirstText + 3, Measure(" 037"), Refused},
+        // Text and fill agree, but no measure of any signature holds 32 sixteenths.
+        LoadCase{"fuller_than_any_measure", -1, [] {
+                     auto lines = ValidLines();
+                     lines[kFirstText - 4] = " 32 ";
+                     lines[kFirstText] = Measure(" 401 401");
+                     return Crlf(lines);
+                 }(), Refused},
         LoadCase{"binary_in_measure", kFirstText, std::string("\0\x01\xff\x80", 4) + std::string(88, ' '), Refused},
         LoadCase{"number_past_16_bits", 5, "40000", Trapped, 6},
         LoadCase{"four_hundred_digits", 3, std::string(400, '9'), Trapped, 6},
