@@ -228,16 +228,6 @@ void SortNames(std::vector<std::string>& list, int count, int direction,
 
 // --- The picker ---------------------------------------------------------------
 
-std::string ShownName(const std::string& name, size_t width) {
-    if (name.size() <= width) return name;
-    return name.substr(0, width - 1) + "~";
-}
-
-std::string ShownLocation(const std::string& location, size_t width) {
-    if (location.size() <= width) return location;
-    return "~" + location.substr(location.size() - (width - 1));
-}
-
 namespace {
 
 constexpr int kMaxFiles = 500, kPerPage = 100, kPerColumn = 20, kEntryWidth = 15;

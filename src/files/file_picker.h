@@ -11,12 +11,6 @@ struct Program;
 
 // result receives the chosen name without directory; left unchanged on Esc.
 void FilePicker(Program& p, const std::string& mask, std::string& result);
-// A name in a window of width cells: a longer one shows its first width - 1
-// characters and "~", so that it never runs over the frame.
-std::string ShownName(const std::string& name, size_t width);
-// A location or mask in width cells: a longer one shows "~" and its last
-// width - 1 characters, where the directory and the mask are.
-std::string ShownLocation(const std::string& location, size_t width);
 
 int FileCount(Program& p, const std::string& mask);
 // list[0] holds the mask; fills list[1..] (each 15 characters) in directory

@@ -223,7 +223,7 @@ void ShowInfoLine(Program& p) {
     PrintAt(p, "Octave#" + NumberText(p.CurrentOctave), 2, 23, kStaffColour);
     PrintAt(p, "Title: ", 2, 35, kStaffColour);
     PrintAt(p, std::string(12, ' '), 2, 42, kStaffColour);
-    PrintAt(p, p.SongTitle.substr(0, 12), 2, 42, kStaffColour);
+    PrintAt(p, ShownName(p.SongTitle, 12), 2, 42, kStaffColour);
 
     p.CurrentMeasure = 3 * p.CurrentPage - 2;
     PrintAt(p, "M", 12, 2, kStaffColour);

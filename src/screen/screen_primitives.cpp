@@ -103,6 +103,16 @@ std::string ScreenText(const Program& p, int row, int column, int count) {
     return s;
 }
 
+std::string ShownName(const std::string& name, size_t width) {
+    if (name.size() <= width) return name;
+    return name.substr(0, width - 1) + "~";
+}
+
+std::string ShownLocation(const std::string& location, size_t width) {
+    if (location.size() <= width) return location;
+    return "~" + location.substr(location.size() - (width - 1));
+}
+
 std::string NumberText(int value) {
     return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }

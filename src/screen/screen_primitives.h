@@ -3,6 +3,7 @@
 // keeps the attributes on screen and writes characters only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,13 @@ int CellChar(const Program& p, int row, int column);
 int CellAttr(const Program& p, int row, int column);
 // The characters of a row from column for count cells, as a string.
 std::string ScreenText(const Program& p, int row, int column, int count);
+
+// A name in a window of width cells: a longer one shows its first width - 1
+// characters and "~", so that it never runs over the frame.
+std::string ShownName(const std::string& name, size_t width);
+// A location or mask in width cells: a longer one shows "~" and its last
+// width - 1 characters, where the directory and the mask are.
+std::string ShownLocation(const std::string& location, size_t width);
 
 // A number as the program shows it: a blank for the sign of a value that is
 // not negative, then the decimal digits ("-3" for negative values).

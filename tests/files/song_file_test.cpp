@@ -245,6 +245,7 @@ TEST_P(SaveDialog, EntrySavesTheNamedFile) {
     EXPECT_TRUE(h.ScriptEmpty());
     // The information line names the file just written.
     std::string shown = GetParam().file;
+    if (shown.size() > 12) shown = shown.substr(0, 11) + "~";
     shown.resize(12, ' ');
     EXPECT_EQ(ScreenText(p, 2, 42, 12), shown);
 }

@@ -71,7 +71,10 @@ TEST_F(StaffDisplay, OverlongNamesStayOnTheInfoLine) {
     ShowInfoLine(p);
     EXPECT_EQ(ScreenText(p, 3, 1, 80), before);
     EXPECT_EQ(ScreenText(p, 2, 58, 21), "Instrument = VERYLONG");
-    EXPECT_EQ(ScreenText(p, 2, 42, 12), "ABCDEFGHIJKL");
+    EXPECT_EQ(ScreenText(p, 2, 42, 12), "ABCDEFGHIJK~");  // cut as the picker cuts
+    p.SongTitle = "ABCDEFGH.SVT";
+    ShowInfoLine(p);
+    EXPECT_EQ(ScreenText(p, 2, 42, 12), "ABCDEFGH.SVT");
 }
 
 // Where a stored code is drawn: the head row in column 10, 0 for not drawn.
