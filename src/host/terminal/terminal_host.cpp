@@ -506,7 +506,9 @@ bool TerminalHost::RunShell(const std::string& banner) {
     if (mouseOn_) Emit(kMouseOff);
     def_prog_mode();
     endwin();
-    Emit("\x1b[0;37;40m\x1b[H\x1b[2J" + banner + "\r\n");
+    // The shell's transcript goes to the alternate screen too, so that the
+    // screen from before the program is there again when it ends.
+    Emit(Capability("smcup") + "\x1b[0;37;40m\x1b[H\x1b[2J" + banner + "\r\n");
 
     const char* tmp = std::getenv("TMPDIR");
     std::string startFile = std::string(tmp && *tmp ? tmp : "/tmp") + "/stavit-shell-XXXXXX";
