@@ -64,7 +64,9 @@ shown=$(screen)
 menu f "Load Stavit File"
 keys h
 wait_for "Type EXIT to Return to Stavit"
-[ "$(pane '#{alternate_on}')" = 0 ] || fail "the shell runs on the program's screen"
+# The shell has a clear screen of its own (the alternate one, so that what it
+# prints never lands on the screen from before the program).
+shows "STAVIT MUSIC UTILITY" && fail "the shell runs over the program's screen"
 typed "echo shell-was-here"
 keys Enter
 wait_for "shell-was-here"
