@@ -90,23 +90,6 @@ TEST_F(FilesTest, SetPathsEscAtFirstPromptRewritesTheFileUnchanged) {
     EXPECT_EQ(ReadText("stavit.set"), "a\\\r\nb\\\r\nc\\\r\n");
 }
 
-TEST_F(FilesTest, SongsGoWhereTheLocationSays) {
-    fs::create_directory("songs");
-    h.Key(keys::CtrlY);
-    h.Type("songs\r");
-    h.Key(keys::Esc);
-    SetPaths(p);
-    ASSERT_EQ(p.SongPath, "songs/");
-    h.Key(keys::CtrlY);
-    h.Type("tune\r");
-    SaveSongFile(p);
-    EXPECT_TRUE(fs::exists("songs/TUNE.SVT"));
-    h.Key(keys::Enter);
-    LoadSongFile(p);
-    EXPECT_TRUE(h.Shown("Directory of songs/*.SVT   1 Files", 1, 25));
-    EXPECT_EQ(p.SongTitle, "TUNE.SVT");
-}
-
 // Runs with HOME pointing elsewhere and puts it back.
 struct OtherHome {
     std::string old = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -114,23 +97,34 @@ struct OtherHome {
     ~OtherHome() { setenv("HOME", old.c_str(), 1); }
 };
 
-TEST_F(FilesTest, ALeadingTildeIsTheHomeDirectory) {
+TEST_F(FilesTest, SongsGoWhereTheLocationSays) {
+    fs::create_directories("songs");
     fs::create_directories("home/music");
     OtherHome home(fs::current_path() / "home");
-    h.Key(keys::CtrlY);
-    h.Type("~/music\r");
-    h.Key(keys::Esc);
-    SetPaths(p);
-    EXPECT_EQ(p.SongPath, "~/music/");
-    EXPECT_EQ(ReadText("stavit.set").substr(0, 10), "~/music/\r\n");
-    h.Key(keys::CtrlY);
-    h.Type("tune\r");
-    SaveSongFile(p);
-    EXPECT_TRUE(fs::exists("home/music/TUNE.SVT"));
-    h.Key(keys::Enter);
-    LoadSongFile(p);
-    EXPECT_TRUE(h.Shown("Directory of ~/music/*.SVT   1 Files", 1, 25));
-    EXPECT_EQ(p.SongTitle, "TUNE.SVT");
+    struct Case {
+        const char* typed;
+        const char* stored;
+        const char* directory;  // where the song lands
+    } cases[] = {
+        {"songs", "songs/", "songs"},
+        {"~/music", "~/music/", "home/music"},  // the home directory
+    };
+    for (const Case& c : cases) {
+        h.Key(keys::CtrlY);
+        h.Type(std::string(c.typed) + "\r");
+        h.Key(keys::Esc);
+        SetPaths(p);
+        ASSERT_EQ(p.SongPath, c.stored);
+        EXPECT_EQ(ReadText("stavit.set"), std::string(c.stored) + "\r\n*.CMF\r\n*.SBI\r\n");
+        h.Key(keys::CtrlY);
+        h.Type("tune\r");
+        SaveSongFile(p);
+        EXPECT_TRUE(fs::exists(fs::path(c.directory) / "TUNE.SVT")) << c.typed;
+        h.Key(keys::Enter);
+        LoadSongFile(p);
+        EXPECT_TRUE(h.Shown("Directory of " + std::string(c.stored) + "*.SVT   1 Files", 1, 25)) << c.typed;
+        EXPECT_EQ(p.SongTitle, "TUNE.SVT");
+    }
 }
 
 TEST_F(FilesTest, AccentedLocationsAreUtf8OnTheSystemAndInTheFile) {
