@@ -101,16 +101,19 @@ void LoadFileAtStart(Program& p, const std::string& systemPath) {
     const std::string name = path.substr(directory.size());
     const bool cmf = EndsWith(UpperCase(name), ".CMF");
     std::string& location = cmf ? p.CmfPath : p.SongPath;
-    location = directory.empty() ? (cmf ? "*.CMF" : "*.SVT") : directory;
+    const std::string named = directory.empty() ? (cmf ? "*.CMF" : "*.SVT") : directory;
+    // A song brought back keeps its location until it is given up.
+    const bool songKept = !cmf && !p.SongSaved;
     // The menus load only files their picker lists; a name typed in the shell
     // may name none, which is said here.
     if (!FileExists(p, path)) {
+        if (!songKept) location = named;
         DosErrorBox(p, DosErrorPending(p) ? DosErrorNumber(p) : 53);
         return;
     }
     if (!cmf) {
         // A recovered song is not thrown away unasked.
-        if (!p.SongSaved) {
+        if (songKept) {
             SaveWholeScreen(p);
             const char answer = ConfirmDiscard(p);
             RestoreWholeScreen(p);
@@ -118,6 +121,7 @@ void LoadFileAtStart(Program& p, const std::string& systemPath) {
             p.SongSaved = true;
             ClearSong(p);
         }
+        location = named;
         try {
             LoadNamedSongFile(p, name);
         } catch (const RunTimeError& e) {
@@ -125,6 +129,7 @@ void LoadFileAtStart(Program& p, const std::string& systemPath) {
         }
         return;
     }
+    location = named;
     if (LoadNamedCmfFile(p, name)) {
         p.SongTitle = name;
         ShowInfoLine(p);

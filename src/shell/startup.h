@@ -6,8 +6,7 @@ struct Program;
 
 // Everything from the start of the program to the first pass of the main loop,
 // the offer of an unsaved song a program that ended left behind included.
-// True when such a song was brought back: it is newer work than any file,
-// so a file named at start should then not be loaded over it.
+// True when such a song was brought back.
 bool Startup(Program& p);
 // A file named when the program is started, loaded as File > Load Stavit File
 // or File > Load CMF File (by its extension) would load it from its directory,

@@ -14,6 +14,7 @@
 #include "screen/keyboard_mouse.h"
 #include "shell/errors.h"
 #include "shell/main_loop.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -284,6 +285,39 @@ TEST_F(Recovery, AfterARecoveryTheOlderCopiesWaitForTheNextStart) {
     EXPECT_EQ(h.TimesShown(kQuestion, 12, 22), 1);
     EXPECT_EQ(p.SongTitle, "NEW.SVT");
     EXPECT_TRUE(fs::exists(Copy(older)) && fs::exists(Record(older)));
+}
+
+// A song brought back, then a file named on the command line.
+struct NamedAtStart : Recovery {
+    void SetUp() override {
+        const long dead = DeadPid();
+        LeaveOrphan(dead, SongOf(" 449", 4), RecordOf("BACK.SVT", "/songs/", 1, dead));
+        fs::create_directory("other");
+        WriteText("other/NAMED.SVT", SongOf(" 452 452", 8));
+        h.Type("y");
+        ASSERT_TRUE(Startup(p));
+    }
+};
+
+TEST_F(NamedAtStart, RefusedTheSongBroughtBackStaysWithItsLocation) {
+    h.Type("n");
+    LoadFileAtStart(p, "other/NAMED.SVT");
+    EXPECT_TRUE(h.Shown("Song Buffer NOT SAVED! Continue (Y/N) ", 12, 22));
+    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_EQ(p.SongTitle, "BACK.SVT");
+    EXPECT_EQ(p.SongPath, "/songs/");
+    EXPECT_FALSE(p.SongSaved);
+    EXPECT_TRUE(fs::exists(Copy(me)));
+}
+
+TEST_F(NamedAtStart, AcceptedTheFileReplacesTheSongAndItsCopy) {
+    h.Type("y");
+    LoadFileAtStart(p, "other/NAMED.SVT");
+    EXPECT_EQ(p.MeasureFill[1][1], 8);
+    EXPECT_EQ(p.SongTitle, "NAMED.SVT");
+    EXPECT_EQ(p.SongPath, "other/");
+    EXPECT_TRUE(p.SongSaved);
+    EXPECT_FALSE(fs::exists(Copy(me)));
 }
 
 TEST_F(Recovery, ACopyWhoseProgramStillRunsIsLeftAlone) {
