@@ -5,7 +5,7 @@
 # make test SANITIZE=1 - the tests built with AddressSanitizer and UBSan
 BUILD ?= build
 PACKAGES := g++ cmake pkg-config libncurses-dev libsdl2-dev libadplug-dev libbinio-dev \
-            libgtest-dev libbenchmark-dev tmux
+            libgtest-dev libbenchmark-dev tmux midicsv
 FUZZ_PACKAGES := clang libclang-rt-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
