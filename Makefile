@@ -3,7 +3,9 @@
 # make bench - build and run the benchmarks
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS
 # make test SANITIZE=1 - the tests built with AddressSanitizer and UBSan
+# make install [PREFIX=/usr/local] [DESTDIR=] - the program, its man page and desktop entry
 BUILD ?= build
+PREFIX ?= /usr/local
 PACKAGES := g++ cmake pkg-config libncurses-dev libsdl2-dev libadplug-dev libbinio-dev \
             libgtest-dev libbenchmark-dev tmux midicsv
 FUZZ_PACKAGES := clang libclang-rt-dev
@@ -16,7 +18,7 @@ BUILD := build-sanitize
 CONFIGURE_FLAGS := -DSTAVIT_SANITIZE=ON
 endif
 
-.PHONY: all run test bench deps install-missing configure build clean fuzz
+.PHONY: all run test bench deps install-missing configure build install clean fuzz
 
 all: build
 
@@ -62,6 +64,10 @@ fuzz: deps
 	  cmake -S . -B $(FUZZ_BUILD) -DSTAVIT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz
 	bash tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target stavit
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) build-sanitize $(FUZZ_BUILD)
