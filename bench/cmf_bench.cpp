@@ -6,26 +6,13 @@
 #include <string>
 
 #include "cmf/conversion.h"
+#include "largest_song.h"
 #include "host/script/script_host.h"
 #include "program.h"
 #include "score/song_model.h"
 #include "sound/instrument_bank.h"
 
 namespace {
-
-void FillWithSixteenths(Program& p, int signature) {
-    SetSignature(p, signature);
-    p.VoicesUsed = kVoices;
-    p.MeasureCount = kMeasures;
-    for (int v = 1; v <= kVoices; ++v)
-        for (int m = 1; m <= kMeasures; ++m) {
-            std::string text(kMeasureTextLength, ' ');
-            for (int i = 0; i < p.MeasureLength; ++i)
-                text.replace(4 * i, 4, " 4" + std::to_string(85 + i % 12));
-            p.MeasureNotes[v][m] = text;
-            p.MeasureFill[v][m] = p.MeasureLength;
-        }
-}
 
 void BuildLargestSong(benchmark::State& state) {
     host::ScriptHost h;

@@ -112,3 +112,20 @@ TEST(WavExport, TheLimitIsTenMinutesUnlessTold) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real song to its end of track, with nothing on stderr: the progress is
+// for terminals only, and this render takes seconds.
+TEST(WavExport, RealSongPlaysToItsEndWithoutProgressOffATerminal) {
+    using namespace exporttest;
+    WorkDir dir;
+    Outcome r = RunStavit({"-o", dir / "michaeld.wav", std::string(STAVIT_TESTDATA) + "/cmf/michaeld.cmf"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    const double seconds = double(fs::file_size(dir / "michaeld.wav") - 44) / 2 / kRate;
+    EXPECT_GE(seconds, 21444 / 96.0);
+    EXPECT_LE(seconds, 21444 / 96.0 + 2.02);
+}
+
+}  // namespace
