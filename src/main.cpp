@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kUsageError = 2;
+// An hour of WAV is 330 MB, held in memory until it is written whole.
+constexpr double kMostSeconds = 3600;
 
 const char kUsage[] =
     "Usage: stavit [FILE]\n"
@@ -34,7 +36,7 @@ const char kUsage[] =
     "\n"
     "  -o, --output=OUT       write OUT; may be given several times\n"
     "      --max-seconds=N    stop a WAV file of music that does not end after N\n"
-    "                         seconds (default 600)\n"
+    "                         seconds (default 600, at most 3600)\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
@@ -74,8 +76,8 @@ int Parse(int argc, char** argv, CommandLine& c) {
             case MaxSeconds: {
                 char* end = nullptr;
                 double seconds = std::strtod(optarg, &end);
-                if (end == optarg || *end || !(seconds > 0) || seconds > 86400)
-                    return UsageError(std::string("--max-seconds needs a number of seconds up to 86400, not '") +
+                if (end == optarg || *end || !(seconds > 0) || seconds > kMostSeconds)
+                    return UsageError(std::string("--max-seconds needs a number of seconds up to 3600, not '") +
                                       optarg + "'");
                 c.request.maxSeconds = seconds;
                 c.maxSecondsGiven = true;

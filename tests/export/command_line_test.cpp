@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutputOfAnotherKind", {"-o", "out.mp3", "song.svt"}, 2, "", "is not a .cmf, .wav or .mid file"},
         UsageCase{"MaxSecondsAlone", {"--max-seconds=5"}, 2, "", "--max-seconds goes with -o"},
         UsageCase{"MaxSecondsNotANumber", {"--max-seconds=soon", "-o", "a.wav", "a.cmf"}, 2, "", "--max-seconds needs"},
+        UsageCase{"MaxSecondsBeyondAnHour", {"--max-seconds=3601", "-o", "a.wav", "a.cmf"}, 2, "", "up to 3600"},
         UsageCase{"InputThatDoesNotExist", {"-o", "out.cmf", "nosuch.svt"}, 1, "",
                   "stavit: nosuch.svt: FILE LOAD ERROR ! ! (file not found)\n"},
         UsageCase{"CmfInputThatDoesNotExist", {"-o", "out.mid", "nosuch.cmf"}, 1, "",
