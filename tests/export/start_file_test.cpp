@@ -1,0 +1,65 @@
+// A file named at start, loaded over the script host: where its directory
+// goes, and a song brought back unsaved that is not given up unasked.
+#include <gtest/gtest.h>
+
+#include "export_support.h"
+#include "host/script/script_host.h"
+#include "program.h"
+#include "shell/startup.h"
+
+namespace {
+
+using namespace exporttest;
+
+struct StartFile : ::testing::Test {
+    WorkDir dir;
+    host::ScriptHost h;
+    std::unique_ptr<Program> p = std::make_unique<Program>(h);
+    void SetUp() override {
+        fs::create_directory(dir.path / "songs");
+        WriteBytes(dir / "songs/FOUR.SVT", SongText(FourQuarters()));
+        Startup(*p);
+    }
+};
+
+TEST_F(StartFile, SongComesWithItsDirectory) {
+    LoadFileAtStart(*p, dir / "songs/FOUR.SVT");
+    EXPECT_EQ(p->SongTitle, "FOUR.SVT");
+    EXPECT_EQ(p->SongPath, dir / "songs/");
+    EXPECT_EQ(p->CmfPath, "*.CMF");
+    EXPECT_EQ(p->MeasureCount, 1);
+    EXPECT_TRUE(p->SongSaved);
+}
+
+TEST_F(StartFile, CmfFileComesWithItsDirectory) {
+    ASSERT_EQ(RunStavit({"-o", "songs/FOUR.CMF", "songs/FOUR.SVT"}, dir.path.string()).status, 0);
+    LoadFileAtStart(*p, dir / "songs/FOUR.CMF");
+    EXPECT_EQ(p->SongTitle, "FOUR.CMF");
+    EXPECT_EQ(p->CmfPath, dir / "songs/");
+    EXPECT_EQ(p->SongPath, "*.SVT");
+    EXPECT_EQ(std::string(p->CmfImage.begin(), p->CmfImage.begin() + 4), "CTMF");
+    EXPECT_EQ(p->MeasureCount, 0);  // the song is not touched
+}
+
+// An unsaved song (one brought back at start) stays unless the user gives it up.
+TEST_F(StartFile, UnsavedSongIsKeptOnNo) {
+    p->MeasureCount = 2;
+    p->SongSaved = false;
+    h.Key("n");
+    LoadFileAtStart(*p, dir / "songs/FOUR.SVT");
+    EXPECT_EQ(p->MeasureCount, 2);
+    EXPECT_FALSE(p->SongSaved);
+    EXPECT_EQ(p->SongTitle, "UNTITLED.SVT");
+}
+
+TEST_F(StartFile, UnsavedSongGivesWayOnYes) {
+    p->MeasureCount = 2;
+    p->SongSaved = false;
+    h.Key("y");
+    LoadFileAtStart(*p, dir / "songs/FOUR.SVT");
+    EXPECT_EQ(p->MeasureCount, 1);
+    EXPECT_TRUE(p->SongSaved);
+    EXPECT_EQ(p->SongTitle, "FOUR.SVT");
+}
+
+}  // namespace
