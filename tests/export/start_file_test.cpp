@@ -5,6 +5,7 @@
 #include "export_support.h"
 #include "host/script/script_host.h"
 #include "program.h"
+#include "files/song_file.h"
 #include "shell/startup.h"
 
 namespace {
@@ -60,6 +61,32 @@ TEST_F(StartFile, UnsavedSongGivesWayOnYes) {
     EXPECT_EQ(p->MeasureCount, 1);
     EXPECT_TRUE(p->SongSaved);
     EXPECT_EQ(p->SongTitle, "FOUR.SVT");
+}
+
+}  // namespace
+
+namespace {
+
+// A name the shell gave in UTF-8 is shown in the program's code page and
+// still reaches its file, and a save goes back beside it.
+TEST_F(StartFile, NameOutsideAsciiReachesItsFile) {
+    fs::create_directory(dir.path / "été");
+    WriteBytes(dir / "été/Frère.svt", SongText(FourQuarters()));
+    LoadFileAtStart(*p, dir / "été/Frère.svt");
+    EXPECT_EQ(p->SongTitle, "Fr\x8Are.svt");  // è in code page 437
+    EXPECT_EQ(p->MeasureCount, 1);
+    p->Tempo = 150;
+    p->DurationScale = 90;
+    h.Key("\r");  // the save dialog offers the name as it stands
+    SaveSongFile(*p);
+    // FR\x8ARE.SVT is the file itself, its name ignoring case: written over, no other.
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir.path / "été")) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Frère.svt"});
+    Song saved = FourQuarters();
+    saved.tempo = 150;
+    saved.scale = 90;
+    EXPECT_EQ(ReadBytes(dir / "été/Frère.svt"), SongText(saved));
 }
 
 }  // namespace
