@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "score/undo.h"
+
 namespace host {
 class Host;
 }
@@ -95,6 +97,7 @@ struct Program {
     bool SongSaved = true;
     bool DeleteRequest = false;
     bool ClearMeasureRequest = false;
+    UndoHistory Undo;
 
     // --- Main loop and menus
     bool MouseOn = false;

@@ -13,6 +13,7 @@
 #include "program.h"
 #include "score/song_model.h"
 #include "score/staff_display.h"
+#include "score/undo.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
@@ -396,6 +397,7 @@ void ClearSong(Program& p) {
     PrintStatusNumber(p, NumberText(p.CurrentVoice), 24, 57, 3);
     UpdateVoiceColour(p);
     ShowInfoLine(p);
+    StartHistory(p);
 }
 
 void ClearBuffer(Program& p) {
@@ -415,6 +417,7 @@ void ClearBuffer(Program& p) {
     std::fill(std::begin(p.KeyFlat), std::end(p.KeyFlat), false);
     p.SongTitle = "UNTITLED.SVT";
     ShowInfoLine(p);
+    StartHistory(p);
     BackToEditor(p);
 }
 
@@ -431,7 +434,7 @@ void SaveSongFile(Program& p) {
                    reinterpret_cast<const uint8_t*>(text.data()), 1, int(text.size()));
     if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
     p.SongTitle = title;
-    p.SongSaved = true;
+    MarkSongSaved(p);
     RemoveRecoveryFile(p);
     RestoreWholeScreen(p);
     ShowSavedTitle(p);
@@ -466,6 +469,7 @@ void LoadNamedSongFile(Program& p, const std::string& name) {
     }
     p.SongTitle = name;
     ShowInfoLine(p);
+    StartHistory(p);
     BackToEditor(p);
 }
 

@@ -10,10 +10,13 @@ struct Program;
 inline std::string ExtendedKey(int scanCode) { return std::string{'\0', char(scanCode)}; }
 
 namespace keys {
+inline const std::string CtrlC = "\x03";
 inline const std::string Backspace = "\x08";
 inline const std::string Tab = "\x09";
 inline const std::string Enter = "\x0d";
+inline const std::string CtrlV = "\x16";
 inline const std::string CtrlY = "\x19";
+inline const std::string CtrlZ = "\x1a";
 inline const std::string Esc = "\x1b";
 inline const std::string Rubout = "\x7f";  // character 127: clear measure
 inline const std::string ShiftTab = ExtendedKey(15);

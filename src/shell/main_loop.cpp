@@ -10,6 +10,7 @@
 #include "files/recovery.h"
 #include "program.h"
 #include "score/note_entry.h"
+#include "score/undo.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
@@ -285,7 +286,31 @@ void KeyAction(Program& p, const std::string& key) {
     } else if (key == keys::Rubout) {
         p.ClearMeasureRequest = true;
         StaffAction(p);
+    } else if (key == keys::CtrlZ) {
+        Undo(p);
+    } else if (key == keys::CtrlY) {
+        Redo(p);
     }
+}
+
+// One pass up to the action it takes, if any.
+void PassAction(Program& p) {
+    PollMusicStatus(p);
+    // Every terminal has a mouse, so the cursor the keys move shows whenever
+    // they moved it last; after the mouse, its own cursor is the pointer.
+    PlaceCursor(p, p.CursorRow, p.CursorColumn);
+    ShapeCursor(p, 2, 7);
+    ShowCursor(p, !p.MouseOn || p.KeyboardCursorOn);
+    p.SavedRow = p.CursorRow;
+    p.SavedColumn = p.CursorColumn;
+    // About to wait for input: the last change reaches the recovery file first.
+    KeepRecoveryFile(p);
+    std::string key = PollKey(p);
+    // The wheel waits for a pass without a key, so that no key is lost to it.
+    if (p.MouseOn && key.empty() && MouseMotionAction(p)) return;
+    if (p.MouseOn && (LeftButton(p) || RightButton(p))) return;
+    KeyAction(p, key);
+    if (!key.empty()) KeyboardPlacedCursor(p);
 }
 
 }  // namespace
@@ -310,22 +335,10 @@ int BarEntryAt(int x) {
 }
 
 void MainLoopPass(Program& p) {
-    PollMusicStatus(p);
-    // Every terminal has a mouse, so the cursor the keys move shows whenever
-    // they moved it last; after the mouse, its own cursor is the pointer.
-    PlaceCursor(p, p.CursorRow, p.CursorColumn);
-    ShapeCursor(p, 2, 7);
-    ShowCursor(p, !p.MouseOn || p.KeyboardCursorOn);
-    p.SavedRow = p.CursorRow;
-    p.SavedColumn = p.CursorColumn;
-    // About to wait for input: the last change reaches the recovery file first.
-    KeepRecoveryFile(p);
-    std::string key = PollKey(p);
-    // The wheel waits for a pass without a key, so that no key is lost to it.
-    if (p.MouseOn && key.empty() && MouseMotionAction(p)) return;
-    if (p.MouseOn && (LeftButton(p) || RightButton(p))) return;
-    KeyAction(p, key);
-    if (!key.empty()) KeyboardPlacedCursor(p);
+    if (!p.Undo.started) StartHistory(p);
+    PassAction(p);
+    // Whatever the pass changed in the song is one step to undo.
+    RecordStep(p);
 }
 
 void MainLoop(Program& p) {

@@ -27,3 +27,36 @@ wheel 65
 wait_line 2 "^ Page# 2" "wheel down did not turn to page 2"
 wheel 64
 wait_line 2 "^ Page# 1" "wheel up did not turn back to page 1"
+
+# --- Undo and redo: four notes, Shift+Delete clears them, Ctrl+Z brings them
+# back, Ctrl+Y clears them again
+keys Home
+empty=$(screen | grep -o "█" | wc -l)
+write_four_quarters
+keys S-DC
+wait_count "█" "$empty"
+keys C-z
+wait_count "█" $((empty + 4))
+keys C-y
+wait_count "█" "$empty"
+
+# --- A tempo change is a change of the song: File > Exit asks first
+start_session tempo 80 25
+wait_for "Octave"
+menu o "Tempo"
+keys T
+wait_for "Tempo = 120"
+keys Up Enter
+wait_gone "Tempo = 130"
+menu f "EXit"
+keys X
+wait_for "NOT SAVED" "Exit did not ask about the changed tempo"
+keys N
+wait_gone "NOT SAVED"
+keys C-z
+menu f "EXit"
+keys X
+ended 0
+check_terminal_restored
+echo "PASS"
+exit 0
