@@ -23,6 +23,8 @@ std::string Reason(int number) {
         case 53: return "file not found";
         case 76: return "path not found";
         case 75: return "access denied";
+        case 67: return "the directory does not take a new file";  // refused creation
+        case 87: return "the file is read-only";
         case 70: return "write-protected";
         case 61: return "disk full";
         case 64: return "bad file name";

@@ -180,3 +180,31 @@ TEST(CmfExport, NamesAsTheSystemHasThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory the user may not write to (root may write anywhere).
+TEST(CmfExport, ReadOnlyOutputLeavesNoFile) {
+    using namespace exporttest;
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    WorkDir dir;
+    WriteBytes(dir / "four.svt", SongText(FourQuarters()));
+    fs::create_directory(dir.path / "locked");
+    fs::permissions(dir.path / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    for (const char* out : {"locked/out.cmf", "locked/out.wav", "locked/out.mid"}) {
+        Outcome r = RunStavit({"-o", out, "four.svt"}, dir.path.string());
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_NE(r.err.find("cannot write (the directory does not take a new file)"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path / "locked"));
+    // An existing file the user may not write keeps its contents.
+    WriteBytes(dir / "kept.cmf", "old contents");
+    fs::permissions(dir.path / "kept.cmf", fs::perms::owner_read);
+    Outcome r = RunStavit({"-o", "kept.cmf", "four.svt"}, dir.path.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("kept.cmf: cannot write (the file is read-only)"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "kept.cmf"), "old contents");
+    fs::permissions(dir.path / "locked", fs::perms::owner_all);
+}
+
+}  // namespace
