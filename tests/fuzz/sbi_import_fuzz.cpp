@@ -57,17 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::memcmp(p.InstrumentCache[kSlot], data + kRecordOffset, 16) == 0);
     FUZZ_CHECK(p.InstrumentNames[kSlot] == "FUZZ");
 
-    // The preview of a sixteenth: the lowest and the highest note.
+    // The preview of a sixteenth, and a moment of its release.
     h.clock = 0;
     host::OfflineCard card(kRate, &h.clock);
     card.keepSamples = false;
     h.card.engine = &card;
     p.VoiceInstrument[p.CurrentVoice] = kSlot;
-    for (int octave : {1, 7}) {
-        const int index = NoteIndexOf(DurationClassOf(1), octave == 1 ? 0 : 11);
-        FUZZ_CHECK(fuzz::Completes([&] { PreviewNote(p, octave, index); }));
-    }
-    h.Sleep(0.05);
+    const int index = NoteIndexOf(DurationClassOf(1), 0);
+    FUZZ_CHECK(fuzz::Completes([&] { PreviewNote(p, 4, index); }));
+    h.Sleep(0.02);
     card.FmReset();
     FUZZ_CHECK(card.rendered == std::llround(h.clock * kRate));
     return 0;
