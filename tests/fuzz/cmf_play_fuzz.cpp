@@ -1,9 +1,13 @@
 // The CMF reader followed by playback: any bytes as a CMF file, loaded with
 // File > Load CMF and played with Play on the offline card, which runs the
 // real music driver and FM chip for a bounded stretch of sound (an eighth of
-// a second; at the fastest clock a CMF can ask for, some 8,000 ticks). Play, Pause, Resume and Quit keep the driver's status byte true.
+// a second; at the fastest clock a CMF can ask for, some 8,000 ticks). Play,
+// Pause, Resume and Quit keep the driver's status byte true, and Save CMF
+// File then writes the file as it was read.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "cmf/cmf_file.h"
@@ -62,5 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!p.PlayVoiceActive);
     // Playing it did not change the image a later save writes.
     CheckImage(p, data, size);
+
+    h.Key(keys::CtrlY);
+    h.Type("OUT");
+    h.Key(keys::Enter);
+    FUZZ_CHECK(fuzz::Completes([&] { SaveCmfFile(p); }));
+    std::ifstream saved("OUT.CMF", std::ios::binary);
+    if (data[0] != 'C') {  // only a CMF image is saved
+        FUZZ_CHECK(!saved);
+        return 0;
+    }
+    // whole words: an odd length gains the zero after it
+    std::string expected(reinterpret_cast<const char*>(data), std::min<size_t>(size, kCmfImageSize));
+    if (expected.size() % 2) expected += '\0';
+    const std::string written{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    FUZZ_CHECK(written == expected);
     return 0;
 }
