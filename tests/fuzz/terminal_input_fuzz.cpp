@@ -20,7 +20,7 @@ bool SameEvent(const InputEvent& a, const InputEvent& b) {
     if (a.kind != b.kind || a.key != b.key) return false;
     return a.kind != InputEvent::Mouse ||
            (a.mouse.kind == b.mouse.kind && a.mouse.button == b.mouse.button && a.mouse.row == b.mouse.row &&
-            a.mouse.column == b.mouse.column);
+            a.mouse.column == b.mouse.column && a.mouse.wheel == b.mouse.wheel);
 }
 
 void CheckEvent(const InputEvent& e) {
@@ -36,6 +36,8 @@ void CheckEvent(const InputEvent& e) {
             FUZZ_CHECK(e.key.empty());
             FUZZ_CHECK(e.mouse.button >= -1 && e.mouse.button <= 2);
             FUZZ_CHECK(e.mouse.button >= 0 || e.mouse.kind != MouseEvent::Press);
+            FUZZ_CHECK(e.mouse.kind == MouseEvent::Wheel ? (e.mouse.wheel == 1 || e.mouse.wheel == -1)
+                                                         : e.mouse.wheel == 0);
             FUZZ_CHECK(e.mouse.row >= -32 && e.mouse.row <= kLargestCell);
             FUZZ_CHECK(e.mouse.column >= -32 && e.mouse.column <= kLargestCell);
             break;
