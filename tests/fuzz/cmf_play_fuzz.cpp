@@ -14,7 +14,6 @@
 #include "fuzz_support.h"
 #include "host/sound/driver_card.h"
 #include "screen/keyboard_mouse.h"
-#include "shell/startup.h"
 #include "sound/playback.h"
 
 namespace {
@@ -39,11 +38,9 @@ void CheckImage(const Program& p, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::InEmptyDirectory here;
-    fuzz::WriteFile("FUZZ.CMF", data, size);
-    host::ScriptHost h;
-    Program p{h};
-    Startup(p);
+    fuzz::StartedWithFile run("FUZZ.CMF", data, size);
+    host::ScriptHost& h = run.h;
+    Program& p = run.p;
     h.Key(keys::Enter);
     if (!fuzz::Completes([&] { LoadCmfFile(p); }) || p.SongTitle != "FUZZ.CMF") return 0;
     CheckImage(p, data, size);

@@ -15,6 +15,7 @@
 
 #include "host/script/script_host.h"
 #include "program.h"
+#include "shell/startup.h"
 
 #define FUZZ_CHECK(rule) ((rule) ? void(0) : fuzz::Broken(#rule, __FILE__, __LINE__))
 
@@ -72,6 +73,18 @@ inline void WriteFile(const char* name, const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     if (!out) Broken("the input could not be written", __FILE__, __LINE__);
 }
+
+// The program started in an empty directory that holds the input under the
+// given name, as a user starts it where their files are.
+struct StartedWithFile {
+    InEmptyDirectory directory;
+    host::ScriptHost h;
+    Program p{h};
+    StartedWithFile(const char* name, const uint8_t* data, size_t size) {
+        WriteFile(name, data, size);
+        Startup(p);
+    }
+};
 
 // Runs one of the program's operations to its end; a run-time error counts
 // as the operation's own way of failing, and so does a key wait the script

@@ -10,7 +10,6 @@
 #include "host/sound/driver_card.h"
 #include "score/song_model.h"
 #include "screen/keyboard_mouse.h"
-#include "shell/startup.h"
 #include "sound/instrument_bank.h"
 #include "sound/playback.h"
 
@@ -40,11 +39,9 @@ void CheckSlotsBut(const Program& p, const Cache& before, int changed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::InEmptyDirectory here;
-    fuzz::WriteFile("FUZZ.SBI", data, size);
-    host::ScriptHost h;
-    Program p{h};
-    Startup(p);
+    fuzz::StartedWithFile run("FUZZ.SBI", data, size);
+    host::ScriptHost& h = run.h;
+    Program& p = run.p;
     const Cache before(p);
     // The picker's only file, then Esc for the picker that opens again after
     // a refusal, or for the error box.

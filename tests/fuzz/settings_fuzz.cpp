@@ -30,11 +30,9 @@ void CheckLocation(const std::string& value, const std::string& marker) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::InEmptyDirectory here;
-    fuzz::WriteFile("stavit.set", data, size);
-    host::ScriptHost h;
-    Program p{h};
-    FUZZ_CHECK(fuzz::Completes([&] { Startup(p); }));
+    fuzz::StartedWithFile run("stavit.set", data, size);
+    host::ScriptHost& h = run.h;
+    Program& p = run.p;
     CheckLocation(p.SongPath, "*.SVT");
     CheckLocation(p.CmfPath, "*.CMF");
     CheckLocation(p.SbiPath, "*.SBI");
@@ -43,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fuzz::Completes([&] { SetPaths(p); }));
     host::ScriptHost h2;
     Program q{h2};
-    FUZZ_CHECK(fuzz::Completes([&] { Startup(q); }));
+    Startup(q);
     FUZZ_CHECK(q.SongPath == p.SongPath && q.CmfPath == p.CmfPath && q.SbiPath == p.SbiPath);
     return 0;
 }

@@ -109,11 +109,9 @@ void CheckConversion(const Program& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::InEmptyDirectory here;
-    fuzz::WriteFile("FUZZ.SVT", data, size);
-    host::ScriptHost h;
-    Program p{h};
-    Startup(p);
+    fuzz::StartedWithFile run("FUZZ.SVT", data, size);
+    host::ScriptHost& h = run.h;
+    Program& p = run.p;
     if (!Load(p, h, "FUZZ.SVT")) return 0;
     CheckSong(p);
 
