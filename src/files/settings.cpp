@@ -107,9 +107,12 @@ void ReadSettings(Program& p) {
             continue;
         }
         // Shown in the code page; a location the code page cannot spell
-        // keeps its own name for the system.
-        p.*l.value = WithSeparator(host::ShownText(values[i]), l.marker);
-        RememberRealName(p, p.*l.value, host::SystemPath(WithSeparator(values[i], l.marker)));
+        // keeps its own name for the system, and is shown as the system
+        // names it: that is what Set Paths writes back, so it reads the same.
+        const std::string system = host::SystemPath(WithSeparator(values[i], l.marker));
+        const std::string shown = WithSeparator(host::ShownText(values[i]), l.marker);
+        p.*l.value = host::SystemName(shown) == system ? shown : host::ShownText(system);
+        RememberRealName(p, p.*l.value, system);
     }
 }
 

@@ -153,6 +153,22 @@ TEST_F(FilesTest, ALocationTheCodePageCannotSpellStillWorks) {
     EXPECT_EQ(ReadText("stavit.set"), polish + "/\r\n*.CMF\r\n*.SBI\r\n");
 }
 
+// Such a location is shown as the system names it, which is what Set Paths
+// writes back: the next start shows it the same.
+TEST_F(FilesTest, ALocationTheCodePageCannotSpellReadsBackTheSame) {
+    fs::create_directory("s\x87ngs");  // not UTF-8
+    WriteText("stavit.set", "s\x87ngs\\\r\n*.CMF\r\n*.SBI\r\n");
+    ReadSettings(p);
+    EXPECT_EQ(p.SongPath, "s?ngs/");
+    h.Key(keys::Esc);
+    SetPaths(p);
+    EXPECT_EQ(ReadText("stavit.set"), "s\x87ngs/\r\n*.CMF\r\n*.SBI\r\n");
+    ReadSettings(p);
+    EXPECT_EQ(p.SongPath, "s?ngs/");
+    EXPECT_EQ(FileCount(p, LocatedMask(p.SongPath, "*.SVT")), 0);
+    EXPECT_FALSE(DosErrorPending(p));
+}
+
 TEST_F(FilesTest, ALongLocationIsTypedWholeAndShownInsideTheFrames) {
     const std::string location = std::string(30, 'a') + "/" + std::string(30, 'b') + "/" + std::string(8, 'c');
     fs::create_directories(location);
