@@ -1,9 +1,17 @@
 // Sound: render speed of the driver and chip against the chip alone, and
 // how far note starts in the rendered audio lie from their ideal times.
+#include <adplug/cmf.h>
+#include <adplug/fprovide.h>
+#include <adplug/nemuopl.h>
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "../tests/sound/sound_test_util.h"
@@ -65,6 +73,155 @@ void BM_DriverAndChip(benchmark::State& state) {
 }
 BENCHMARK(BM_DriverAndChip)->Unit(benchmark::kMillisecond);
 
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// The whole file through libadplug's own CMF player on the same emulator at
+// the same output rate, the way AdPlug plays it: an update, then the samples
+// up to the next one.
+double AdplugSeconds(const std::string& path, double seconds) {
+    CNemuopl opl(soundtest::kRate);
+    CcmfPlayer player(&opl);
+    if (!player.load(path, CProvider_Filesystem())) return -1;
+    player.rewind(0);
+    std::vector<short> buf(2 * soundtest::kRate);  // room for stereo
+    double start = ThreadSeconds(), due = 0;
+    long done = 0, total = long(seconds * soundtest::kRate);
+    while (done < total) {
+        player.update();
+        due += soundtest::kRate / player.getrefresh();
+        long n = std::min(long(due) - done, total - done);
+        for (long left = n; left > 0;) {
+            int block = int(std::min<long>(left, soundtest::kRate));
+            opl.update(buf.data(), block);
+            left -= block;
+        }
+        done += n;
+    }
+    return ThreadSeconds() - start;
+}
+
+// The register writes CcmfPlayer makes, at the chip sample each falls on.
+struct RecordingOpl : Copl {
+    std::vector<Write>* writes = nullptr;
+    const double* now = nullptr;
+    void write(int reg, int value) override { writes->push_back({uint64_t(*now), reg, value}); }
+    void init() override {}
+};
+
+std::vector<Write> AdplugWrites(const std::string& path, double seconds) {
+    std::vector<Write> writes;
+    double now = 0;
+    RecordingOpl opl;
+    opl.writes = &writes, opl.now = &now;
+    CcmfPlayer player(&opl);
+    if (!player.load(path, CProvider_Filesystem())) return writes;
+    player.rewind(0);
+    while (now < seconds * host::kChipRate) {
+        player.update();
+        now += host::kChipRate / player.getrefresh();
+    }
+    return writes;
+}
+
+std::vector<Write> OurWrites(const std::vector<uint8_t>& image, double seconds) {
+    std::vector<Write> writes;
+    auto d = std::make_unique<host::MusicDriver>();
+    host::DriverInit(*d, soundtest::kRate);
+    d->chip.watch = Record;
+    d->chip.watchContext = &writes;
+    size_t music = size_t(soundtest::Word(image, 8));
+    host::DriverSetClock(*d, uint32_t(std::lround(1193180.0 / soundtest::Word(image, 12))));
+    host::DriverSetInstruments(*d, image.data() + soundtest::Word(image, 6), soundtest::Word(image, 36));
+    host::DriverPlay(*d, image.data() + music, image.size() - music);
+    std::vector<int16_t> out(1024);
+    for (long done = 0; done < long(seconds * soundtest::kRate); done += 1024) host::DriverRender(*d, out.data(), 1024);
+    return writes;
+}
+
+// The bare emulator on a register stream: what the chip itself costs.
+double EmulatorSeconds(const std::vector<Write>& writes, double seconds) {
+    auto chip = std::make_unique<opl3_chip>();
+    OPL3_Reset(chip.get(), host::kChipRate);
+    OPL3_WriteReg(chip.get(), 0x01, 0x20);
+    size_t next = 0;
+    int16_t buf[2];
+    double start = ThreadSeconds();
+    for (uint64_t s = 0; s < uint64_t(seconds * host::kChipRate); ++s) {
+        for (; next < writes.size() && writes[next].sample <= s; ++next)
+            OPL3_WriteReg(chip.get(), uint16_t(writes[next].reg), uint8_t(writes[next].value));
+        OPL3_Generate(chip.get(), buf);
+    }
+    benchmark::DoNotOptimize(buf);
+    return ThreadSeconds() - start;
+}
+
+double OurSeconds(const std::vector<uint8_t>& image, double seconds) {
+    auto card = std::make_unique<host::OfflineCard>();
+    card->keepSamples = false;
+    soundtest::StartImage(*card, image);
+    double start = ThreadSeconds();
+    card->RenderSeconds(seconds);
+    return ThreadSeconds() - start;
+}
+
+struct RenderCase {
+    std::string path;
+    std::vector<uint8_t> image;
+    double seconds;
+};
+
+RenderCase RenderFile(int which) {
+    RenderCase c;
+    if (which == 0) {
+        c.path = std::string(STAVIT_TESTDATA) + "/cmf/michaeld.cmf";
+        std::ifstream in(c.path, std::ios::binary);
+        c.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        c.seconds = 30;
+    } else {
+        c.image = NineVoiceSong(kSeconds);
+        c.path = "/tmp/stavit-bench-nine.cmf";
+        std::ofstream(c.path, std::ios::binary).write(reinterpret_cast<const char*>(c.image.data()),
+                                                      long(c.image.size()));
+        c.seconds = kSeconds;
+    }
+    return c;
+}
+
+// Driver + chip + resampler + limiter against libadplug's CcmfPlayer, turn
+// about in one run. "ratio" is our CPU time over theirs, each side's fastest
+// pass (a busy machine slows single passes); "ratio_mean" over all passes.
+// The goal: at most 1. The bare emulator replaying each side's register
+// stream tells the chip's share apart: "emulator_ratio" compares the chip
+// work itself (playing every note of a file costs the emulator more than
+// dropping some), "rest_ours_ms" and "rest_adplug_ms" are what the two
+// players cost besides it.
+void BM_RenderAgainstAdplug(benchmark::State& state) {
+    RenderCase c = RenderFile(int(state.range(0)));
+    std::vector<Write> ourWrites = OurWrites(c.image, c.seconds), theirWrites = AdplugWrites(c.path, c.seconds);
+    double ours = 0, theirs = 0;
+    double best[4] = {1e9, 1e9, 1e9, 1e9};  // ours, theirs, our emulator, their emulator
+    for (auto _ : state) {
+        double o = OurSeconds(c.image, c.seconds), t = AdplugSeconds(c.path, c.seconds);
+        if (t < 0 || theirWrites.empty()) return state.SkipWithError("libadplug could not load the file");
+        ours += o, theirs += t;
+        double each[4] = {o, t, EmulatorSeconds(ourWrites, c.seconds), EmulatorSeconds(theirWrites, c.seconds)};
+        for (int k = 0; k < 4; ++k) best[k] = std::min(best[k], each[k]);
+    }
+    state.counters["ours_ms"] = 1000 * best[0];
+    state.counters["adplug_ms"] = 1000 * best[1];
+    state.counters["ratio"] = best[0] / best[1];
+    state.counters["ratio_mean"] = ours / theirs;
+    state.counters["emulator_ratio"] = best[2] / best[3];
+    state.counters["rest_ours_ms"] = 1000 * (best[0] - best[2]);
+    state.counters["rest_adplug_ms"] = 1000 * (best[1] - best[3]);
+    state.SetLabel(state.range(0) == 0 ? "michaeld.cmf, 30 s" : "nine voices, 10 s");
+}
+BENCHMARK(BM_RenderAgainstAdplug)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
+
 // An idle card (nothing sounding) rendering in 10 ms blocks, as the audio
 // thread does all the time: the goal is well under 1 % of a CPU.
 void BM_IdleCard(benchmark::State& state) {
@@ -109,18 +266,20 @@ void BM_ChipAlone(benchmark::State& state) {
         host::ChipReset(r->chip);
         r->chip.clock = 0;
         r->writes = &writes;
-        host::Resampler resampler;
-        host::ResamplerInit(resampler, soundtest::kRate);
-        auto next = [](void* ctx) -> int32_t {
-            Replay& rp = *static_cast<Replay*>(ctx);
+        auto resampler = std::make_unique<host::Resampler>();
+        host::ResamplerInit(*resampler, soundtest::kRate);
+        auto next = [](Replay& rp) -> int32_t {
             while (rp.next < rp.writes->size() && (*rp.writes)[rp.next].sample <= rp.chip.clock) {
                 const Write& w = (*rp.writes)[rp.next++];
                 host::ChipWrite(rp.chip, w.reg, w.value);
             }
             return host::ChipSample(rp.chip);
         };
-        for (int i = 0; i < kSeconds * soundtest::kRate / 1024; ++i)
-            host::Resample(resampler, out.data(), 1024, next, r.get());
+        for (int i = 0; i < kSeconds * soundtest::kRate / 256; ++i) {
+            float* in = host::ResampleInput(*resampler);
+            for (int k = 0, needs = host::ResampleNeeds(*resampler, 256); k < needs; ++k) in[k] = float(next(*r));
+            host::Resample(*resampler, out.data(), 256);
+        }
         benchmark::DoNotOptimize(out.data());
         rendered += kSeconds;
     }

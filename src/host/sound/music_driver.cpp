@@ -356,8 +356,7 @@ bool PlayEvent(MusicDriver& d) {
 }
 
 // The player's share of one chip sample: the events due now.
-int32_t NextChipSample(void* context) {
-    MusicDriver& d = *static_cast<MusicDriver*>(context);
+int32_t NextChipSample(MusicDriver& d) {
     MusicPlayer& m = d.player;
     if (m.playing && !m.paused) {
         while (m.playing && m.samples >= m.eventSample)
@@ -430,7 +429,7 @@ void DriverSetInstruments(MusicDriver& d, const uint8_t* records, int count) {
 // whenever it is played, live or offline.
 namespace {
 void StartFromSilence(MusicDriver& d) {
-    if (!ChipAtRest(d.chip) || d.resampler.zeros < kResampleTaps || d.tone.remaining > 0) return;
+    if (!ChipAtRest(d.chip) || d.resampler.quiet < kResampleTaps || d.tone.remaining > 0) return;
     ChipReset(d.chip);
     WriteRhythm(d);
     d.resampler.frac = 0;
@@ -533,8 +532,10 @@ void AddTone(ToneState& t, float* out, int frames, int rate) {
 void DriverRender(MusicDriver& d, int16_t* out, int frames) {
     float mix[256];
     for (int done = 0; done < frames;) {
-        int n = std::min(frames - done, int(std::size(mix)));
-        Resample(d.resampler, mix, n, NextChipSample, &d);
+        int n = std::min({frames - done, int(std::size(mix)), ResampleRoom(d.resampler)});
+        float* in = ResampleInput(d.resampler);
+        for (int k = 0, needs = ResampleNeeds(d.resampler, n); k < needs; ++k) in[k] = float(NextChipSample(d));
+        Resample(d.resampler, mix, n);
         AddTone(d.tone, mix, n, d.resampler.outRate);
         Limit(d.limiter, mix, out + done, n);
         done += n;

@@ -1,10 +1,27 @@
 #include "host/sound/opl_chip.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <type_traits>
 
 namespace host {
+
+// The emulator's own state tells when the chip has fallen silent (every key
+// up, every envelope at rest) and gives the sum of the channels before it is
+// clipped to 16 bits. Those fields are checked here against each libadplug
+// release (the build passes its version); tests check what they mean.
+static_assert(std::is_same_v<decltype(opl3_chip::mixbuff), int32_t[2]> &&
+                  std::is_same_v<decltype(opl3_slot::eg_rout), int16_t> &&
+                  std::is_same_v<decltype(opl3_slot::key), uint8_t> &&
+                  std::extent_v<decltype(opl3_chip::slot)> >= 18,
+              "libadplug's opl3_chip changed: ChipSample reads mixbuff, eg_rout and key");
+static_assert(std::string_view(STAVIT_ADPLUG_VERSION) == "2.3.3",
+              "a libadplug release not checked yet: see that opl3_chip::mixbuff[0] is still the "
+              "unclipped sum of the sample OPL3_Generate made and that a slot with key 0 and "
+              "eg_rout 0x1ff is silent, then add the version here");
 
 namespace {
 
@@ -54,22 +71,17 @@ int32_t ChipSample(OplChip& c) {
     return sum;
 }
 
-bool ChipChannelAtRest(const OplChip& c, int channel) {
-    const opl3_channel& ch = c.chip.channel[channel];
-    return SlotAtRest(*ch.slots[0]) && SlotAtRest(*ch.slots[1]);
-}
-
 bool ChipAtRest(const OplChip& c) { return AllSlotsAtRest(c.chip); }
 
 void ResamplerInit(Resampler& r, int outRate) {
     r.outRate = outRate > 0 ? outRate : 48000;
     r.frac = 0;
-    r.head = 0;
-    r.zeros = kResampleTaps;
-    std::fill(std::begin(r.history), std::end(r.history), 0.0f);
+    r.phaseScale = float(kResamplePhases) / float(r.outRate);
+    r.quiet = kResampleTaps;
+    std::fill(std::begin(r.input), std::end(r.input), 0.0f);
     const double cutoff = 0.44 * std::min(r.outRate, kChipRate);  // Hz
     const double fc = 2 * cutoff / kChipRate;                      // of the chip's Nyquist
-    const double beta = 8.0, half = kResampleTaps / 2;
+    const double beta = 8.0, half = kResampleTaps / 2, scale = BesselI0(beta);
     const int centre = kResampleTaps / 2 - 1;
     for (int ph = 0; ph <= kResamplePhases; ++ph) {
         double f = double(ph) / kResamplePhases, sum = 0, taps[kResampleTaps];
@@ -78,7 +90,7 @@ void ResamplerInit(Resampler& r, int outRate) {
             double x = fc * d;
             double sinc = std::fabs(x) < 1e-9 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
             double w = d / half;
-            double window = std::fabs(w) >= 1 ? 0.0 : BesselI0(beta * std::sqrt(1 - w * w)) / BesselI0(beta);
+            double window = std::fabs(w) >= 1 ? 0.0 : BesselI0(beta * std::sqrt(1 - w * w)) / scale;
             taps[j] = fc * sinc * window;
             sum += taps[j];
         }
@@ -86,26 +98,57 @@ void ResamplerInit(Resampler& r, int outRate) {
     }
 }
 
-void Resample(Resampler& r, float* out, int frames, int32_t (*next)(void*), void* context) {
-    for (int i = 0; i < frames; ++i) {
-        const float* window = &r.history[r.head];
-        double pos = double(r.frac) * kResamplePhases / r.outRate;
-        int ph = int(pos);
-        float t = float(pos - ph);
-        const float* k0 = r.kernel[ph];
-        const float* k1 = r.kernel[ph + 1];
-        float y = 0;
-        if (r.zeros < kResampleTaps)  // an idle card costs next to nothing
-            for (int j = 0; j < kResampleTaps; ++j) y += window[j] * (k0[j] + t * (k1[j] - k0[j]));
-        out[i] = y;
-        for (r.frac += kChipRate; r.frac >= r.outRate; r.frac -= r.outRate) {
-            float x = float(next(context));
-            r.zeros = x == 0 ? std::min(r.zeros + 1, kResampleTaps) : 0;
-            r.history[r.head] = x;
-            r.history[r.head + kResampleTaps] = x;
-            r.head = (r.head + 1) % kResampleTaps;
-        }
+int ResampleRoom(const Resampler& r) {
+    return int(std::max<int64_t>(1, (int64_t(kResampleInputs) * r.outRate - r.frac) / kChipRate));
+}
+
+int ResampleNeeds(const Resampler& r, int frames) {
+    return int((r.frac + int64_t(frames) * kChipRate) / r.outRate);
+}
+
+namespace {
+
+// Four lanes at a time (the compiler's vector extension: SSE on x86-64). The
+// filter is nearly all that the output stage costs next to the chip, and the
+// chip's own cost is the budget for the whole of it.
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes Load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+float Convolve(const float* window, const float* kernel) {
+    Lanes sum0 = {}, sum1 = {};
+    for (int j = 0; j < kResampleTaps; j += 8) {
+        sum0 += Load(window + j) * Load(kernel + j);
+        sum1 += Load(window + j + 4) * Load(kernel + j + 4);
     }
+    Lanes s = sum0 + sum1;
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+}  // namespace
+
+void Resample(Resampler& r, float* out, int frames) {
+    const int inputs = ResampleNeeds(r, frames);
+    const float* fresh = ResampleInput(r);
+    // Outputs whose whole window is 0 cost next to nothing: an idle card.
+    int lastSound = -1;  // index into input of the last input that was not 0
+    for (int k = inputs - 1; k >= 0 && lastSound < 0; --k)
+        if (fresh[k] != 0) lastSound = kResampleTaps + k;
+    if (lastSound < 0 && r.quiet < kResampleTaps) lastSound = kResampleTaps - 1 - r.quiet;
+    int used = 0;  // inputs consumed before this output
+    for (int i = 0; i < frames; ++i) {
+        // the window: the kResampleTaps inputs up to the latest consumed
+        const float* window = r.input + used;
+        int ph = std::min(int(float(r.frac) * r.phaseScale + 0.5f), kResamplePhases);
+        out[i] = lastSound >= used ? Convolve(window, r.kernel[ph]) : 0.0f;
+        for (r.frac += kChipRate; r.frac >= r.outRate; r.frac -= r.outRate) ++used;
+    }
+    std::memmove(r.input, r.input + inputs, sizeof(float) * kResampleTaps);
+    r.quiet = lastSound < 0 ? kResampleTaps : std::min(kResampleTaps, kResampleTaps + inputs - 1 - lastSound);
 }
 
 void LimiterInit(Limiter& l, int outRate) {
@@ -113,12 +156,23 @@ void LimiterInit(Limiter& l, int outRate) {
     l.recovery = float(1 - std::exp(-1.0 / (0.1 * std::max(outRate, 1))));
 }
 
+namespace {
+
+// Rounded half away from zero, without a library call.
+int16_t Rounded(float x) { return int16_t(x + (x < 0 ? -0.5f : 0.5f)); }
+
+}  // namespace
+
 void Limit(Limiter& l, const float* in, int16_t* out, int frames) {
-    for (int i = 0; i < frames; ++i) {
+    int i = 0;
+    if (l.gain == 1)  // the usual case: nothing to lower, nothing to recover
+        for (; i < frames && std::fabs(in[i]) <= kLimiterCeiling; ++i) out[i] = Rounded(in[i]);
+    for (; i < frames; ++i) {
         float level = std::fabs(in[i]) * l.gain;
         if (level > kLimiterCeiling) l.gain *= kLimiterCeiling / level;
-        out[i] = int16_t(std::lround(in[i] * l.gain));
+        out[i] = Rounded(in[i] * l.gain);
         l.gain += (1 - l.gain) * l.recovery;
+        if (l.gain > 1 - 1e-6f) l.gain = 1;  // back at 1: the next block takes the quick way
     }
 }
 

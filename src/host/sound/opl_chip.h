@@ -26,27 +26,37 @@ void ChipWrite(OplChip& c, int reg, int value);
 // One sample at kChipRate: the sum of the nine channels before the chip's own
 // 16-bit clipping, so that loud chords keep their shape for the output stage.
 int32_t ChipSample(OplChip& c);
-// No key down on the channel's two operators and both envelopes at rest.
-bool ChipChannelAtRest(const OplChip& c, int channel);
-// The same for all nine channels: the chip makes no sound.
+// No key down and every envelope at rest: the chip makes no sound.
 bool ChipAtRest(const OplChip& c);
 
-// Windowed-sinc interpolation from kChipRate to the output rate.
-constexpr int kResampleTaps = 32;
-constexpr int kResamplePhases = 256;
+// Windowed-sinc interpolation from kChipRate to the output rate, a block at a
+// time: the chip samples a block needs are written in one run (ResampleNeeds,
+// ResampleInput), then Resample makes the block from them.
+// 16 taps: flat to 15 kHz and -1.2 dB at 18 kHz at a 48 kHz output (linear
+// interpolation loses 4 dB there); the chip's images and aliases land above
+// 23 kHz, where nobody hears them.
+constexpr int kResampleTaps = 16;  // a multiple of 8
+constexpr int kResamplePhases = 1024;  // fine enough to take the nearest one
+constexpr int kResampleInputs = 4096;  // chip samples one block may take
 
 struct Resampler {
     int outRate = 48000;
-    int64_t frac = 0;                     // position between inputs, in 1/outRate units
-    float history[2 * kResampleTaps] = {};  // each input written twice: one window is contiguous
-    int head = 0;
-    int zeros = 0;  // inputs in a row that were 0: a window of them gives 0 at once
+    int64_t frac = 0;      // position between inputs, in 1/outRate units
+    float phaseScale = 0;  // kernel phases per 1/outRate unit
+    // The last kResampleTaps inputs, then the block's new ones.
+    float input[kResampleTaps + kResampleInputs] = {};
+    int quiet = 0;  // of the last kResampleTaps inputs, how many at the end were 0
     float kernel[kResamplePhases + 1][kResampleTaps] = {};
 };
 
 void ResamplerInit(Resampler& r, int outRate);
-// Fills out[0..frames) pulling chip-rate samples from next(context) as needed.
-void Resample(Resampler& r, float* out, int frames, int32_t (*next)(void*), void* context);
+// The most output frames one block may hold.
+int ResampleRoom(const Resampler& r);
+// Chip samples that frames output frames take, to be written at ResampleInput.
+int ResampleNeeds(const Resampler& r, int frames);
+inline float* ResampleInput(Resampler& r) { return r.input + kResampleTaps; }
+// Fills out[0..frames) from the inputs written.
+void Resample(Resampler& r, float* out, int frames);
 
 // Keeps the output inside 16 bits without clipping: levels up to the ceiling
 // pass unchanged; a louder peak lowers the gain at once, which then recovers
