@@ -1,5 +1,6 @@
 #include "export/export.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cmf/cmf_file.h"
@@ -107,7 +108,10 @@ bool ExportWav(Program& p, host::BatchHost& batch, const ExportRequest& request,
 
 bool ExportMidi(Program& p, ExportKind input, const std::string& out) {
     if (input == ExportKind::Song) return Write(p, out, SongMidiFile(p));
-    return Write(p, out, CmfMidiFile(ReadCmfMusic(p.CmfImage.data(), p.CmfImage.size())));
+    // The file's own events: the zeros after a file that lacks its end of
+    // track would read as a run of empty notes.
+    const size_t length = std::min<size_t>(size_t(std::max(p.CmfLength, 0)), p.CmfImage.size());
+    return Write(p, out, CmfMidiFile(ReadCmfMusic(p.CmfImage.data(), length)));
 }
 
 }  // namespace

@@ -126,32 +126,38 @@ std::string RhythmCmf() {
     return image;
 }
 
+// Without its end of track the file ends with its last event, as it plays.
 TEST(MidiExport, CmfRhythmModeBecomesGeneralMidiDrums) {
     WorkDir dir;
-    WriteBytes(dir / "drums.cmf", RhythmCmf());
-    Outcome r = RunStavit({"-o", "drums.mid", "drums.cmf"}, dir.path.string());
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Midicsv(dir / "drums.mid"),
-              "0, 0, Header, 1, 3, 48\n"
-              "1, 0, Start_track\n"
-              "1, 0, Tempo, 500000\n"
-              "1, 96, End_track\n"
-              "2, 0, Start_track\n"
-              "2, 0, Title_t, \"Channel 1\"\n"
-              "2, 0, Note_on_c, 0, 60, 80\n"
-              "2, 96, Note_off_c, 0, 60, 0\n"
-              "2, 96, End_track\n"
-              "3, 0, Start_track\n"
-              "3, 0, Title_t, \"Channel 10\"\n"
-              "3, 0, Note_on_c, 9, 36, 127\n"
-              "3, 24, Note_off_c, 9, 36, 0\n"
-              "3, 24, Note_on_c, 9, 38, 100\n"
-              "3, 48, Note_off_c, 9, 38, 0\n"
-              "3, 48, Note_on_c, 9, 45, 64\n"
-              "3, 48, Note_on_c, 9, 49, 64\n"
-              "3, 48, Note_on_c, 9, 42, 64\n"
-              "3, 96, End_track\n"
-              "0, 0, End_of_file\n");
+    const std::string whole = RhythmCmf();
+    WriteBytes(dir / "drums.cmf", whole);
+    WriteBytes(dir / "unended.cmf", whole.substr(0, whole.size() - 3));
+    for (const char* name : {"drums", "unended"}) {
+        Outcome r = RunStavit({"-o", std::string(name) + ".mid", std::string(name) + ".cmf"}, dir.path.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Midicsv(dir / (std::string(name) + ".mid")),
+                  "0, 0, Header, 1, 3, 48\n"
+                  "1, 0, Start_track\n"
+                  "1, 0, Tempo, 500000\n"
+                  "1, 96, End_track\n"
+                  "2, 0, Start_track\n"
+                  "2, 0, Title_t, \"Channel 1\"\n"
+                  "2, 0, Note_on_c, 0, 60, 80\n"
+                  "2, 96, Note_off_c, 0, 60, 0\n"
+                  "2, 96, End_track\n"
+                  "3, 0, Start_track\n"
+                  "3, 0, Title_t, \"Channel 10\"\n"
+                  "3, 0, Note_on_c, 9, 36, 127\n"
+                  "3, 24, Note_off_c, 9, 36, 0\n"
+                  "3, 24, Note_on_c, 9, 38, 100\n"
+                  "3, 48, Note_off_c, 9, 38, 0\n"
+                  "3, 48, Note_on_c, 9, 45, 64\n"
+                  "3, 48, Note_on_c, 9, 49, 64\n"
+                  "3, 48, Note_on_c, 9, 42, 64\n"
+                  "3, 96, End_track\n"
+                  "0, 0, End_of_file\n")
+            << name;
+    }
 }
 
 // A real song in rhythm mode: its drums on channel 10 and nothing on a
