@@ -165,7 +165,8 @@ std::vector<uint8_t> CmfMidiFile(const CmfMusic& music) {
             if (kind != 0x80 && kind != 0x90) continue;
             const uint8_t key = uint8_t(kDrumKey[channel - kFirstPercussionChannel]);
             const bool off = kind == 0x80 || e.b == 0;
-            channels[kDrumChannel].Event(e.tick, {uint8_t((off ? 0x80 : 0x90) | kDrumChannel), key, off ? uint8_t(0) : e.b});
+            const uint8_t status = uint8_t((off ? 0x80 : 0x90) | kDrumChannel);
+            channels[kDrumChannel].Event(e.tick, {status, key, off ? uint8_t(0) : e.b});
             continue;
         }
         Track& t = channels[channel];

@@ -78,15 +78,19 @@ TEST(WavExport, SongWithASequencePlaysTheSequence) {
         EXPECT_GT(Peak(b, quarter * kRate / 2, (quarter + 1) * kRate / 2), 1000) << quarter;
 }
 
-// A CMF image whose one note sounds, held, for about 48 days.
-std::string EndlessCmf(bool sounding) {
+// A CMF image of one sustained sine instrument and the given music block.
+std::string SineCmf(const std::string& music) {
     std::string image = std::string("CTMF\x01\x01\x28\x00\x48\x00\x30\x00\x60\x00", 14) + std::string(6, '\0');
     image += std::string("\x01", 1) + std::string(15, '\0');
     image += std::string("\x01\x00\x78\x00", 4);
     image += std::string("\x21\x21\x3F\x00\xF0\xF0\x0F\x07\x00\x00\x00", 11) + std::string(5 + 16, '\0');
-    image += std::string("\x00\xC0\x00\x00\x90\x45", 6) + std::string(1, sounding ? '\x7F' : '\x00');
-    image += std::string("\xFF\xFF\xFF\x7F\x80\x45\x00\x00\xFF\x2F", 10);
-    return image;
+    return image + music;
+}
+
+// One note that sounds, held, for about 48 days.
+std::string EndlessCmf(bool sounding) {
+    return SineCmf(std::string("\x00\xC0\x00\x00\x90\x45", 6) + std::string(1, sounding ? '\x7F' : '\x00') +
+                   std::string("\xFF\xFF\xFF\x7F\x80\x45\x00\x00\xFF\x2F", 10));
 }
 
 TEST(WavExport, MusicThatDoesNotEndStopsAtTheLimitWithAWarning) {
@@ -100,6 +104,22 @@ TEST(WavExport, MusicThatDoesNotEndStopsAtTheLimitWithAWarning) {
     std::vector<int16_t> s = WavSamples(dir / "held.wav");
     EXPECT_EQ(s.size(), size_t(1.5 * kRate));
     EXPECT_GT(Peak(s, s.size() - kRate / 10, s.size()), 1000);  // still sounding
+}
+
+// The marker controller sets the status byte to 0 at once; the note one
+// second later plays all the same.
+TEST(WavExport, MusicPlaysToItsEndOfTrackWhateverItsMarkersSay) {
+    WorkDir dir;
+    const std::string music("\x00\xB0\x66\x00"   // status byte 0
+                            "\x60\x90\x45\x7F"   // a second later, A4
+                            "\x60\x80\x45\x00\x00\xFF\x2F", 15);
+    WriteBytes(dir / "marker.cmf", SineCmf(music));
+    Outcome r = RunStavit({"-o", "marker.wav", "marker.cmf"}, dir.path.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<int16_t> s = WavSamples(dir / "marker.wav");
+    ASSERT_GT(s.size(), size_t(2 * kRate));
+    EXPECT_LT(Peak(s, 0, kRate - kRate / 100), 1);
+    EXPECT_GT(Peak(s, kRate + kRate / 10, 2 * kRate - kRate / 10), 1000);
 }
 
 TEST(WavExport, TheLimitIsTenMinutesUnlessTold) {

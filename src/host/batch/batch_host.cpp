@@ -51,8 +51,11 @@ RenderedMusic BatchHost::RenderMusic(double maxSeconds, double expectedSeconds, 
     Progress progress{label};
     card_.samples.clear();
     card_.keepSamples = true;
+    // A song may set the status byte to 0 with its marker controller before
+    // it ends; it plays on to its end of track all the same.
+    const long long end = std::llround(std::max(expectedSeconds, 0.0) * kExportRate);
     long long frames = 0;
-    while (card_.StatusByte() != 0) {
+    while (card_.StatusByte() != 0 || frames < end) {
         if (frames >= most) {
             out.cut = true;
             break;

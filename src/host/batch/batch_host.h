@@ -38,10 +38,11 @@ public:
     bool RunShell(const std::string&) override { return false; }
     SoundCard& Card() override { return card_; }
 
-    // What the card plays from now on, until the music has ended and its last
-    // notes have faded (at most 2 s more), or until maxSeconds of it. On a
-    // terminal, stderr shows how far it has come (of expectedSeconds, the
-    // song's length) once it takes longer than a second.
+    // What the card plays from now on, until the music has ended (the status
+    // byte is 0 and expectedSeconds, the time of its end of track, have
+    // passed) and its last notes have faded (at most 2 s more), or until
+    // maxSeconds of it. On a terminal, stderr shows how far it has come once
+    // it takes longer than a second.
     RenderedMusic RenderMusic(double maxSeconds, double expectedSeconds, const std::string& label);
 
 private:
