@@ -159,30 +159,33 @@ bool Recover(Program& p, const Orphan& o) {
     PlaceSong(p, o.facts);
     p.SongSaved = false;
     ShowInfoLine(p);
-    KeepRecoveryFile(p);  // this program's own copy, before the old one goes
     return true;
 }
 
 }  // namespace
 
-void KeepRecoveryFile(Program& p) {
-    if (p.SongSaved) return RemoveRecoveryFile(p);
+bool KeepRecoveryFile(Program& p) {
+    if (p.SongSaved) {
+        RemoveRecoveryFile(p);
+        return true;
+    }
     const std::string directory = p.host.StateDirectory();
-    if (directory.empty()) return;
+    if (directory.empty()) return true;
     Record record;
     LocateSong(p, record);
     const std::string song = SongFileBytes(p);
     std::string kept = record.title + "\n" + record.file + "\n" + song;
-    if (kept == p.RecoveryKept) return;
+    if (kept == p.RecoveryKept) return true;
     // A copy that cannot be written is tried again after the next change.
     p.RecoveryKept = std::move(kept);
-    if (!host::MakeDirectories(directory)) return;
+    if (!host::MakeDirectories(directory)) return false;
     record.time = host::WallClockText();
     record.program = host::ThisProcess();
     // The copy first, then its record: a copy that lacks its record is still
     // found, by the id in its name.
-    if (host::WriteStateFile(CopyName(directory, record.program.pid), song))
-        host::WriteStateFile(RecordName(directory, record.program.pid), RecordText(record));
+    if (!host::WriteStateFile(CopyName(directory, record.program.pid), song)) return false;
+    host::WriteStateFile(RecordName(directory, record.program.pid), RecordText(record));
+    return true;
 }
 
 void RemoveRecoveryFile(Program& p) {
@@ -202,7 +205,9 @@ bool OfferRecovery(Program& p) {
         const char answer = YesNoQuestion(p, "Unsaved Song Found! Recover (Y/N) ");
         RestoreWholeScreen(p);
         if (answer == 'Y' && Recover(p, o)) {
-            Forget(o);
+            // The old copy goes once the song is safe in this program's own,
+            // and not at all when that took its very name (a recycled id).
+            if (KeepRecoveryFile(p) && o.copy != CopyName(directory, host::ThisProcess().pid)) Forget(o);
             return true;
         }
         Forget(o);

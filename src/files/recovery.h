@@ -9,8 +9,8 @@ struct Program;
 // At every wait of the main loop: writes the copy when the unsaved song (or
 // its title or location) differs from what the file holds; removes the file
 // once the song is saved. Also what the program does on its way out after a
-// signal.
-void KeepRecoveryFile(Program& p);
+// signal. False when a copy was due and could not be written.
+bool KeepRecoveryFile(Program& p);
 // The song is saved or given up: its copy goes.
 void RemoveRecoveryFile(Program& p);
 // At start: each recovery file whose program no longer runs, newest first,

@@ -276,6 +276,28 @@ TEST_F(Recovery, ADamagedCopyIsRemovedWithTheLoadErrorAndStartUpGoesOn) {
     EXPECT_EQ(Listing(state).size(), 2u);
 }
 
+// The copy brought back is removed only once this program's own holds the
+// song: when that cannot be written, and when this program has the id (and so
+// the file names) of the program that left it.
+TEST_F(Recovery, TheOldCopyGoesOnlyWhenTheSongIsSafeInThisProgramsOwn) {
+    const long dead = DeadPid();
+    LeaveOrphan(dead, SongOf(" 449", 4), RecordOf("OLD.SVT", "", 1, dead));
+    fs::create_directory(state / ("recovery-" + std::to_string(me) + ".svt.tmp"));  // no copy can be written
+    h.Type("y");
+    ASSERT_TRUE(Startup(p));
+    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_EQ(ReadText(Copy(dead)), SongOf(" 449", 4)) << "the only copy on disk was removed";
+}
+
+TEST_F(Recovery, ACopyLeftUnderThisProgramsIdIsReplacedNotRemoved) {
+    LeaveOrphan(me, SongOf(" 449", 4), RecordOf("OLD.SVT", "", 1, me, 1));  // an earlier program, same id
+    h.Type("y");
+    ASSERT_TRUE(Startup(p));
+    EXPECT_EQ(ReadText(Copy(me)), SongOf(" 449", 4));
+    EXPECT_NE(ReadText(Record(me)).find("started=" + std::to_string(host::ThisProcess().started) + "\n"),
+              std::string::npos);
+}
+
 TEST_F(Recovery, AfterARecoveryTheOlderCopiesWaitForTheNextStart) {
     const long older = DeadPid(), newer = DeadPid();
     LeaveOrphan(older, SongOf(" 449", 4), RecordOf("OLD.SVT", "", 1, older));
