@@ -81,35 +81,52 @@ ended 0
 [ ! -s "$WORK/out.txt" ] || fail "-o said something: $(cat "$WORK/out.txt")"
 cmp "$WORK/UNTITLED.CMF" "$WORK/EXPORT.CMF" || fail "-o of the song differs from the menus' CMF file"
 
-# --- A CMF file by name, played into a WAV file in real time
-cp "$WORK/EXPORT.CMF" "$WORK/music/FOUR.CMF"
-rec=$E2E_ROOT/recorded.wav
-BIN_ARGS=(music/FOUR.CMF)
-start "STAVIT_AUDIO=wav:$rec"
-wait_line 2 "Title: FOUR.CMF" "the CMF file's name is not on the information line"
-(cd "$WORK" && "$BIN" -o "$E2E_ROOT/export.wav" music/FOUR.CMF </dev/null) || fail "WAV export failed"
-menu p "Play Voice"
-keys P
+# --- CMF files by name, played into a WAV file in real time: the export
+# holds the same samples from the song's start.
 
 # 16-bit samples after the 44-byte header, one a line.
 samples() { od -An -v -td2 -j 44 "$1" | tr -s ' ' '\n' | grep -v '^$'; }
-exported=$(( ($(stat -c %s "$E2E_ROOT/export.wav") - 44) / 2 ))
 first_sound() { samples "$1" | awk '$1 != 0 {print NR - 1; exit}'; }
-lead=$(first_sound "$E2E_ROOT/export.wav")
-[ -n "$lead" ] || fail "the exported WAV is silent"
-# The recording holds silence before Play; wait until it holds the whole song.
-recorded_enough() {
-    local start
-    start=$(first_sound "$rec") || return 1
-    [ -n "$start" ] && [ $(( ($(stat -c %s "$rec") - 44) / 2 )) -gt $((start - lead + exported + 4800)) ]
+
+# same_as_played NAME: music/NAME loaded at start and played, against its export.
+same_as_played() {
+    local name=$1 rec=$E2E_ROOT/recorded-$1.wav out=$E2E_ROOT/export-$1.wav
+    BIN_ARGS=("music/$name")
+    start "STAVIT_AUDIO=wav:$rec"
+    wait_line 2 "Title: $name" "the CMF file's name is not on the information line"
+    (cd "$WORK" && "$BIN" -o "$out" "music/$name" </dev/null) || fail "WAV export of $name failed"
+    menu p "Play Voice"
+    keys P
+    exported=$(( ($(stat -c %s "$out") - 44) / 2 ))
+    lead=$(first_sound "$out")
+    [ -n "$lead" ] || fail "the exported WAV of $name is silent"
+    # The recording holds silence before Play; wait until it holds the whole song.
+    recorded_enough() {
+        local begin
+        begin=$(first_sound "$rec") || return 1
+        [ -n "$begin" ] && [ $(( ($(stat -c %s "$rec") - 44) / 2 )) -gt $((begin - lead + exported + 4800)) ]
+    }
+    for _ in $(seq 1 6); do poll recorded_enough && break; done
+    recorded_enough || fail "the recording of $name never held the whole song"
+    menu f "EXit"
+    keys X
+    ended 0
+    local start_at=$(( $(first_sound "$rec") - lead ))
+    [ "$start_at" -ge 0 ] || fail "the recording of $name starts before the song"
+    cmp -n $((2 * exported)) -i $((44 + 2 * start_at)):44 "$rec" "$out" ||
+        fail "the exported WAV of $name differs from the recording (song from sample $start_at)"
 }
-for _ in $(seq 1 6); do poll recorded_enough && break; done
-recorded_enough || fail "the recording never held the whole song"
-menu f "EXit"
-keys X
-ended 0
-start_at=$(( $(first_sound "$rec") - lead ))
-[ "$start_at" -ge 0 ] || fail "the recording starts before the song"
-cmp -n $((2 * exported)) -i $((44 + 2 * start_at)):44 "$rec" "$E2E_ROOT/export.wav" ||
-    fail "the exported WAV differs from the recording (song from sample $start_at)"
+
+cp "$WORK/EXPORT.CMF" "$WORK/music/FOUR.CMF"
+same_as_played FOUR.CMF
+
+# Rhythm mode: the drums' noise and the melodic voices beside them.
+{
+    printf 'CTMF\x01\x01\x28\x00\x38\x00\x30\x00\x60\x00'; printf '\x00%.0s' $(seq 22)
+    printf '\x00\x00\x78\x00'; printf '\x00%.0s' $(seq 16)
+    printf '\x00\xb0\x67\x01\x00\x9b\x30\x7f\x00\x90\x3c\x50\x18\x9b\x30\x00'
+    printf '\x00\x9c\x30\x64\x18\x8c\x30\x00\x00\x9d\x30\x40\x00\x9e\x30\x40'
+    printf '\x00\x9f\x30\x40\x30\x80\x3c\x00\x00\xff\x2f'
+} > "$WORK/music/DRUMS.CMF"
+same_as_played DRUMS.CMF
 echo PASS
