@@ -98,6 +98,9 @@ struct Program {
     bool DeleteRequest = false;
     bool ClearMeasureRequest = false;
     UndoHistory Undo;
+    bool MeasureCopied = false;  // Ctrl+C has kept a measure: its text and fill
+    std::string CopiedNotes;
+    int CopiedFill = 0;
 
     // --- Main loop and menus
     bool MouseOn = false;

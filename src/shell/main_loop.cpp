@@ -290,6 +290,10 @@ void KeyAction(Program& p, const std::string& key) {
         Undo(p);
     } else if (key == keys::CtrlY) {
         Redo(p);
+    } else if (key == keys::CtrlC) {
+        CopyMeasure(p);
+    } else if (key == keys::CtrlV) {
+        PasteMeasure(p);
     }
 }
 

@@ -166,6 +166,16 @@ const StepCase kStepCases[] = {
          t.h.Key(keys::Esc);
      },
      1, 1, 13, 50},
+    {"PasteIntoANewMeasureOnPage2",
+     [](UndoRedo& t) {
+         t.FourQuarters(10);
+         t.CursorAt(13, 12);
+         t.h.Key(keys::CtrlC);
+         t.Run();
+         t.TurnTo(2);
+         t.CursorAt(13, 40);
+     },
+     [](UndoRedo& t) { t.h.Key(keys::CtrlV); }, 1, 2, 13, 40},
 };
 
 struct Steps : UndoRedo, ::testing::WithParamInterface<StepCase> {
@@ -327,6 +337,7 @@ const NoChangeCase kNoChangeCases[] = {
     {"AssignAsItWas", {"o", keys::Enter, "a", "1", keys::Enter, "1", keys::Enter, keys::Enter, keys::Esc}},
     {"DefaultInstrumentsOnDefaults", {"o", keys::Enter, "d"}},
     {"ClearVoiceNo", {"o", keys::Enter, "c", "n"}},
+    {"CopyMeasure", {keys::CtrlC}},
     {"OctaveUp", {keys::PgDn, keys::End, keys::Left, keys::Left, keys::Left, keys::Left, keys::Left, keys::Left,
       keys::Left, keys::Enter}},
 };
