@@ -61,6 +61,12 @@ public:
 
     // A plain tone through the card's output; false when no output is open.
     virtual bool Tone(double hertz, double seconds) = 0;
+
+    // For a host about to wait for input: a card silent for a while lets its
+    // output device go (it takes it again with the next call). Returns how
+    // long the host may wait, in milliseconds, before it asks again; -1: as
+    // long as it likes.
+    virtual int Rest() { return -1; }
 };
 
 class Host {

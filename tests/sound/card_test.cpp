@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "host/host.h"
 
@@ -93,6 +96,31 @@ TEST(SdlCard, OpensOrReportsNoCard) {
     int code = card->DetectCard();
     EXPECT_TRUE(code == 0 || code == 6);
     EXPECT_EQ(card->Tone(800, 0.01), code == 6);
+}
+
+// SDL's dummy device stands in for hardware. A card silent for a few seconds
+// lets its device go, so that an idle program costs nothing, and takes it
+// again with the next call.
+TEST(SdlCard, LetsItsDeviceGoWhenSilentAndTakesItAgain) {
+    Environment env("sdl", nullptr);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::unique_ptr<host::SoundCard> card = host::MakeSoundCard();
+    unsetenv("SDL_AUDIODRIVER");
+    if (card->DetectCard() != 6) GTEST_SKIP() << "SDL has no dummy audio driver here";
+    EXPECT_TRUE(card->Tone(800, 0.05));
+    int wait = card->Rest(), asked = 1;
+    EXPECT_GT(wait, 0) << "a tone just asked for";
+    for (; wait >= 0 && asked < 100; ++asked) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        wait = card->Rest();
+    }
+    EXPECT_EQ(wait, -1) << "the device was never let go";
+    const uint8_t music[] = {0x00, 0x90, 0x45, 0x7F, 0x60, 0x90, 0x45, 0x00, 0x00, 0xFF, 0x2F};
+    card->PlayMusic(music, sizeof music, 0);
+    EXPECT_NE(card->StatusByte(), 0) << "music plays again";
+    EXPECT_GE(card->Rest(), 0) << "the device taken again";
+    card->StopMusic();
+    EXPECT_EQ(card->StatusByte(), 0);
 }
 
 }  // namespace

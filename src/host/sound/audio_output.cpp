@@ -32,12 +32,27 @@ struct QuietStderr {
     }
 };
 
+// After a few seconds of silence the device is let go, so that an idle
+// program costs nothing; the next call takes it again, within milliseconds.
+constexpr double kRestSeconds = 3;
+
 class SdlCard : public DriverCard {
 public:
     using DriverCard::DriverCard;
     ~SdlCard() override {
         if (device_) SDL_CloseAudioDevice(device_);  // waits for a callback under way
         if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    int Rest() override {
+        if (!device_) return -1;
+        long due = long(kRestSeconds * OutputRate()), quiet = QuietFrames();
+        if (quiet < due) return int(1000 * (due - quiet) / OutputRate()) + 10;
+        if (!QueueEmpty()) return 100;
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        SetOutputClosed(true);
+        return -1;
     }
 
 protected:
@@ -47,6 +62,23 @@ protected:
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
             initialised_ = true;
         }
+        if (!OpenDevice()) return false;
+        StartDriver(rate_, true);
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    void TakeOutput() override {
+        if (device_ || !initialised_) return;
+        QuietStderr quiet;
+        if (!OpenDevice()) return;  // still none: the calls apply at once, unheard
+        RestartOutput(rate_);
+        SetOutputClosed(false);
+        SDL_PauseAudioDevice(device_, 0);
+    }
+
+private:
+    bool OpenDevice() {
         SDL_AudioSpec want{}, have{};
         want.freq = kPreferredRate;
         want.format = AUDIO_S16SYS;
@@ -55,18 +87,15 @@ protected:
         want.callback = Callback;
         want.userdata = this;
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (!device_) return false;
-        StartDriver(have.freq, true);
-        SDL_PauseAudioDevice(device_, 0);
-        return true;
+        rate_ = have.freq;
+        return device_ != 0;
     }
-
-private:
     static void Callback(void* self, Uint8* stream, int bytes) {
         static_cast<SdlCard*>(self)->RenderBlock(reinterpret_cast<int16_t*>(stream), bytes / 2);
     }
     bool initialised_ = false;
     SDL_AudioDeviceID device_ = 0;
+    int rate_ = kPreferredRate;
 };
 
 // Everything the card plays, silence included, goes to the file at the pace

@@ -22,14 +22,26 @@ void DriverCard::StartDriver(int outRate, bool live) {
 
 uint8_t DriverCard::StatusByte() {
     if (!driver_) return 0;
-    if (live_) return status_.load();
+    if (live_ && !outputClosed_) return status_.load();
     CatchUp();
     return driver_->status;
+}
+
+void DriverCard::RestartOutput(int outRate) {
+    ResamplerInit(driver_->resampler, outRate);
+    LimiterInit(driver_->limiter, driver_->resampler.outRate);
+    quietFrames_ = 0;
+}
+
+bool DriverCard::QueueEmpty() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.empty();
 }
 
 void DriverCard::Submit(const CardCommand& c, const uint8_t* data, size_t length) {
     if (!driver_) return;
     CatchUp();
+    TakeOutput();
     std::lock_guard<std::mutex> lock(mutex_);
     if (c.kind == CardCommand::Play) {
         stagedMusicLength_ = std::min(length, kMusicCapacity);
@@ -40,7 +52,7 @@ void DriverCard::Submit(const CardCommand& c, const uint8_t* data, size_t length
         if (count) std::memcpy(fm ? stagedFmTable_ : stagedTable_, data, size_t(count) * 16);
         (fm ? stagedFmTableCount_ : stagedTableCount_) = count;
     }
-    if (!live_) return Apply(c);
+    if (!live_ || outputClosed_) return Apply(c);
     queue_.push_back(c);
     // The status a caller reads right after must already tell the new state.
     if (c.kind == CardCommand::Stop || c.kind == CardCommand::Reset) status_ = 0;
@@ -73,7 +85,11 @@ void DriverCard::RenderBlock(int16_t* out, int frames) {
         for (const CardCommand& c : queue_) Apply(c);
         queue_.clear();
         status_ = driver_->status;
+        bool quiet = queue_.empty();
         mutex_.unlock();
+        const MusicDriver& d = *driver_;
+        quiet = quiet && !d.player.playing && d.chip.silent && d.tone.remaining == 0;
+        quietFrames_ = quiet ? quietFrames_ + frames : 0;
     }
     DriverRender(*driver_, out, frames);
 }

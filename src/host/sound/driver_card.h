@@ -57,8 +57,16 @@ public:
 protected:
     virtual bool OpenOutput() { return false; }
     virtual void CatchUp() {}  // an offline card renders up to "now" first
+    virtual void TakeOutput() {}  // a live card whose device was let go opens it again
     // Called by OpenOutput once the rate is known, before any sample is asked for.
     void StartDriver(int outRate, bool live);
+    // The output opened again, at this rate, before any sample is asked for.
+    void RestartOutput(int outRate);
+    // Frames in a row rendered with nothing queued, nothing playing and nothing sounding.
+    long QuietFrames() const { return quietFrames_.load(); }
+    bool QueueEmpty();
+    // The live output's device was let go (no audio thread runs): calls apply at once.
+    void SetOutputClosed(bool closed) { outputClosed_ = closed; }
 
 private:
     void Submit(const CardCommand& c, const uint8_t* data = nullptr, size_t length = 0);
@@ -70,6 +78,8 @@ private:
     std::mutex mutex_;  // held only to queue or take calls and copy their data
     std::vector<CardCommand> queue_;
     std::atomic<uint8_t> status_{0};
+    std::atomic<long> quietFrames_{0};
+    bool outputClosed_ = false;
     // The data of the latest calls that carry some; calls queued together all
     // take effect at the same sample, so the latest copy is the one that counts.
     std::unique_ptr<uint8_t[]> stagedMusic_;

@@ -422,6 +422,7 @@ void TerminalHost::Pump(int waitMs) {
     BeginMouseRead(mouse_);
     if (waitMs < 0 && mouse_.held) waitMs = kPollWaitMs;
     if (waitMs < 0 && card_->StatusByte() != 0) waitMs = kMusicPollMs;
+    if (waitMs < 0) waitMs = card_->Rest();
     if (ReadInput(waitMs)) quiet_ = false;
     Decode(false);
     if (!pending_.empty()) {  // a sequence has begun: give it a moment to finish
