@@ -211,8 +211,9 @@ bool ReadSong(SongReader& r, SongData& d) {
             std::string text = NextLine(r);
             if (text.size() > size_t(kMeasureTextLength)) return false;
             text.resize(kMeasureTextLength, ' ');  // an editor may have cut trailing blanks
-            if (MeasureSixteenths(text) != d.MeasureFill[v][m] || d.MeasureFill[v][m] > kLongestMeasure)
-                return false;
+            // (-1, a text with a slot that holds no note code, is no fill either)
+            const int fill = d.MeasureFill[v][m];
+            if (MeasureSixteenths(text) != fill || fill < 0 || fill > kLongestMeasure) return false;
             d.MeasureNotes[v][m] = text;
         }
     return true;

@@ -432,6 +432,13 @@ INSTANTIATE_TEST_SUITE_P(
                      lines[kFirstText] = Measure(" 401 401");
                      return Crlf(lines);
                  }(), Refused},
+        // A text with no note code and a fill of -1 agree only on the failure.
+        LoadCase{"bad_code_with_fill_minus_one", -1, [] {
+                     auto lines = ValidLines();
+                     lines[kFirstText - 4] = "-1 ";
+                     lines[kFirstText] = Measure("Q449");
+                     return Crlf(lines);
+                 }(), Refused},
         LoadCase{"binary_in_measure", kFirstText, std::string("\0\x01\xff\x80", 4) + std::string(88, ' '), Refused},
         LoadCase{"number_past_16_bits", 5, "40000", Trapped, 6},
         LoadCase{"four_hundred_digits", 3, std::string(400, '9'), Trapped, 6},

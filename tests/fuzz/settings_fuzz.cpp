@@ -13,13 +13,11 @@
 
 namespace {
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::toupper((unsigned char)x) == std::toupper((unsigned char)y); });
-}
-
 // The marker in any case means the current directory.
-bool IsMarker(const std::string& value, const std::string& marker) { return SameIgnoringCase(value, marker); }
+bool IsMarker(const std::string& value, const std::string& marker) {
+    return std::equal(value.begin(), value.end(), marker.begin(), marker.end(),
+                      [](char a, char b) { return std::toupper((unsigned char)a) == b; });
+}
 
 void CheckLocation(const std::string& value, const std::string& marker) {
     if (IsMarker(value, marker)) return;
@@ -44,15 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::ScriptHost h2;
     Program q{h2};
     Startup(q);
-    // Two locations that show the same text ignoring case (as two names the
-    // code page cannot spell may, each "?" where it cannot) share one
-    // remembered system name, and the later stands for both after Set Paths.
+    // "?" stands for each character the code page cannot spell, and the
+    // system names of such locations are remembered by the text shown: two
+    // locations that both show a "?" may share one (one the same as the
+    // other ignoring case, or its start), and the later then stands for both.
     // That limit of the remembered names is left out here.
     const std::string Program::*locations[3] = {&Program::SongPath, &Program::CmfPath, &Program::SbiPath};
-    for (auto location : locations) {
-        int alike = 0;
-        for (auto other : locations) alike += SameIgnoringCase(p.*other, p.*location);
-        if (alike == 1) FUZZ_CHECK(q.*location == p.*location);
-    }
+    int unspelt = 0;
+    for (auto location : locations) unspelt += (p.*location).find('?') != std::string::npos;
+    for (auto location : locations)
+        if (unspelt < 2 || (p.*location).find('?') == std::string::npos) FUZZ_CHECK(q.*location == p.*location);
     return 0;
 }
