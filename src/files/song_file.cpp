@@ -326,7 +326,8 @@ bool AskSongTitle(Program& p, std::string& name, const std::string& title) {
     PlaceCursor(p, 12, 45);
     std::string text = name + std::string(9, ' ');
     int result = kFieldAccepted;
-    InputField(p, text, result, 95, kTitleRoom);
+    // A short offered name must not keep the longest accepted one from being typed.
+    InputField(p, text, result, 95, kTitleRoom, kLongestFileName);
     if (result == kFieldCancelled) return true;
     ShowCursor(p, false);
     text = Trim(text);

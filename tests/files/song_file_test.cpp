@@ -207,6 +207,15 @@ TEST_F(FilesTest, ARefusedNameSaysSoAndIsAskedAgain) {
     EXPECT_EQ(Listing(), std::vector<std::string>{"ODE_TO_JOY.SVT"});
 }
 
+TEST_F(FilesTest, AShortTitleStillLeavesRoomToTypeTheLongestName) {
+    // The offered name and its nine blanks are fewer cells than a name may have.
+    for (const char* typed : {"abcdefghijklmnop", "abcdefghijklmnop.cpy"}) {
+        p.SongTitle = "ABC.SVT";
+        Save(p, h, typed);
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"ABCDEFGHIJKLMNOP.CPY", "ABCDEFGHIJKLMNOP.SVT"}));
+}
+
 TEST_F(FilesTest, ALongOwnNameSavesAndScrollsInsideTheTitleField) {
     WriteText("my_favourite_song_of_all.svt", "");
     p.SongTitle = "my_favourite_song_of_all.svt";
