@@ -137,10 +137,11 @@ struct Program {
     std::string CmfPath = "*.CMF";
     std::string SbiPath = "*.SBI";
     int DosError = 0;  // error number of the last DOS file service, 0 = none
-    // Names the system knows by other bytes than the program's code page 437
-    // text turns into: each file chosen in the picker (shown as its directory
-    // gives it, with "?" for what the code page has not) and locations read
-    // from the settings file. A shown text ending in a separator is a location.
+    // The system's names of files the user chose (in the picker, shown as
+    // their directory gives them, with "?" for what the code page has not)
+    // and of locations read from the settings file that the system knows by
+    // other bytes than the code page 437 text turns into. A shown text ending
+    // in a separator is a location.
     struct RealName {
         std::string shown;
         std::string system;

@@ -84,7 +84,12 @@ std::string HostName(const Program& p, const std::string& name) {
 
 void RememberRealName(Program& p, const std::string& shown, const std::string& system) {
     std::erase_if(p.RealNames, [&](const Program::RealName& r) { return SameIgnoringCase(r.shown, shown); });
-    if (host::SystemName(shown) != system) p.RealNames.push_back({shown, system});
+    // A file is kept even when the system spells it the same: the program
+    // writes its name in upper case later, and another file whose name
+    // differs only in case must not take its place then. A location keeps
+    // the case it was typed in.
+    const bool location = !shown.empty() && IsSeparator(shown.back());
+    if (!location || host::SystemName(shown) != system) p.RealNames.push_back({shown, system});
 }
 
 std::string AdoptSystemPath(Program& p, const std::string& system) {

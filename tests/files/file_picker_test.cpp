@@ -407,3 +407,20 @@ TEST_F(FilesTest, EntriesThatShowAlikeOpenTheirOwnFileAlsoAfterSorting) {
     }
     EXPECT_EQ(opened, (std::set<std::string>{"nihon", "chugoku"}));
 }
+
+TEST_F(FilesTest, AChosenNameIsTheFileItsOtherCasesSaveTo) {
+    // Both spellings exist: the one chosen is the one read and written over,
+    // whichever case the program writes its name in afterwards.
+    WriteText("SONG.SVT", "upper");
+    WriteText("song.svt", "lower");
+    for (const char* chosen : {"song.svt", "SONG.SVT"}) {
+        h.Type("S");
+        EXPECT_EQ(Picked(p, h, chosen == std::string("song.svt") ? 1 : 0), chosen);
+        WriteFileBlock(p, "SONG.SVT", reinterpret_cast<const uint8_t*>("saved!"), 2, 3);
+        EXPECT_FALSE(DosErrorPending(p));
+        EXPECT_EQ(ReadText(chosen), "saved!");
+        WriteText(chosen, "again");
+    }
+    EXPECT_EQ(ReadText("SONG.SVT"), "again");
+    EXPECT_EQ(ReadText("song.svt"), "again");
+}
