@@ -355,18 +355,28 @@ bool PlayEvent(MusicDriver& d) {
     return true;
 }
 
-// The player's share of one chip sample: the events due now.
-int32_t NextChipSample(MusicDriver& d) {
+// count chip samples: the player's events and the waiting notes as they fall
+// due, and between them the chip alone.
+void RenderChip(MusicDriver& d, float* in, int count) {
     MusicPlayer& m = d.player;
-    if (m.playing && !m.paused) {
-        while (m.playing && m.samples >= m.eventSample)
-            if (!PlayEvent(d) || !m.playing || !ScheduleNext(d)) EndMusic(d);
-        ++m.samples;
+    for (int k = 0; k < count;) {
+        int run = count - k;
+        bool running = m.playing && !m.paused;
+        if (running) {
+            while (m.playing && m.samples >= m.eventSample)
+                if (!PlayEvent(d) || !m.playing || !ScheduleNext(d)) EndMusic(d);
+            if (m.playing) run = int(std::min<uint64_t>(uint64_t(run), m.eventSample - m.samples));
+        }
+        if (d.waitingVoices)
+            for (int c = 0; c < 9; ++c) {
+                FmVoice& v = d.voices[c];
+                if (v.waiting && d.chip.clock >= v.startAt) StartVoice(d, c);
+                if (v.waiting) run = int(std::min<uint64_t>(uint64_t(run), v.startAt - d.chip.clock));
+            }
+        for (int j = 0; j < run; ++j) in[k + j] = float(ChipSample(d.chip));
+        if (running) m.samples += uint64_t(run);
+        k += run;
     }
-    if (d.waitingVoices)
-        for (int c = 0; c < 9; ++c)
-            if (d.voices[c].waiting && d.chip.clock >= d.voices[c].startAt) StartVoice(d, c);
-    return ChipSample(d.chip);
 }
 
 void ResetPart(FmPart& part) {
@@ -533,8 +543,7 @@ void DriverRender(MusicDriver& d, int16_t* out, int frames) {
     float mix[256];
     for (int done = 0; done < frames;) {
         int n = std::min({frames - done, int(std::size(mix)), ResampleRoom(d.resampler)});
-        float* in = ResampleInput(d.resampler);
-        for (int k = 0, needs = ResampleNeeds(d.resampler, n); k < needs; ++k) in[k] = float(NextChipSample(d));
+        RenderChip(d, ResampleInput(d.resampler), ResampleNeeds(d.resampler, n));
         Resample(d.resampler, mix, n);
         AddTone(d.tone, mix, n, d.resampler.outRate);
         Limit(d.limiter, mix, out + done, n);

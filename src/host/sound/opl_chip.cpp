@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <type_traits>
 
@@ -73,14 +74,11 @@ int32_t ChipSample(OplChip& c) {
 
 bool ChipAtRest(const OplChip& c) { return AllSlotsAtRest(c.chip); }
 
-void ResamplerInit(Resampler& r, int outRate) {
-    r.outRate = outRate > 0 ? outRate : 48000;
-    r.frac = 0;
-    r.phaseScale = float(kResamplePhases) / float(r.outRate);
-    r.quiet = kResampleTaps;
-    std::fill(std::begin(r.input), std::end(r.input), 0.0f);
-    const double cutoff = 0.44 * std::min(r.outRate, kChipRate);  // Hz
-    const double fc = 2 * cutoff / kChipRate;                      // of the chip's Nyquist
+namespace {
+
+void MakeKernel(float (&kernel)[kResamplePhases + 1][kResampleTaps], int outRate) {
+    const double cutoff = 0.44 * std::min(outRate, kChipRate);  // Hz
+    const double fc = 2 * cutoff / kChipRate;                    // of the chip's Nyquist
     const double beta = 8.0, half = kResampleTaps / 2, scale = BesselI0(beta);
     const int centre = kResampleTaps / 2 - 1;
     for (int ph = 0; ph <= kResamplePhases; ++ph) {
@@ -94,8 +92,28 @@ void ResamplerInit(Resampler& r, int outRate) {
             taps[j] = fc * sinc * window;
             sum += taps[j];
         }
-        for (int j = 0; j < kResampleTaps; ++j) r.kernel[ph][j] = float(taps[j] / sum);
+        for (int j = 0; j < kResampleTaps; ++j) kernel[ph][j] = float(taps[j] / sum);
     }
+}
+
+}  // namespace
+
+void ResamplerInit(Resampler& r, int outRate) {
+    r.outRate = outRate > 0 ? outRate : 48000;
+    r.frac = 0;
+    r.phaseScale = float(kResamplePhases) / float(r.outRate);
+    r.quiet = kResampleTaps;
+    std::fill(std::begin(r.input), std::end(r.input), 0.0f);
+    // Every card of a run uses the same rate: the kernel is worked out once.
+    static std::mutex mutex;
+    static int madeFor = 0;
+    static float made[kResamplePhases + 1][kResampleTaps];
+    std::lock_guard<std::mutex> lock(mutex);
+    if (madeFor != r.outRate) {
+        MakeKernel(made, r.outRate);
+        madeFor = r.outRate;
+    }
+    std::memcpy(r.kernel, made, sizeof made);
 }
 
 int ResampleRoom(const Resampler& r) {
