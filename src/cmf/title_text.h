@@ -1,4 +1,4 @@
-// Song and file titles as the conversion and the CMF dialogs show them.
+// Song and file titles as the save dialogs and the conversion show them.
 #pragma once
 
 #include <cctype>

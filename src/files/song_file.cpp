@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cmf/title_text.h"
 #include "files/file_picker.h"
 #include "files/recovery.h"
 #include "files/settings.h"
@@ -43,15 +44,6 @@ const KeyFlag kKeyFlagOrder[14] = {
     {false, LetterF}, {true, LetterF},  {false, LetterG}, {true, LetterG},  {false, LetterA},
     {true, LetterA},  {false, LetterB}, {true, LetterB},  {false, LetterC},
 };
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper((unsigned char)c));
-    return s;
-}
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 void PrintStatusNumber(Program& p, const std::string& text, int row, int column, int width) {
     PrintAt(p, std::string(width, ' '), row, column, 31);
@@ -304,7 +296,7 @@ std::string SongFileBytes(const Program& p) {
 }
 
 std::string OfferedTitle(const std::string& title) {
-    std::string t = Upper(title);
+    std::string t = UpperCase(title);
     if (EndsWith(t, ".SVT") || EndsWith(t, ".CMF")) t.resize(t.size() - 4);
     return t;
 }
@@ -336,9 +328,9 @@ bool AskSongTitle(Program& p, std::string& name, const std::string& title) {
 }
 
 bool NormaliseFileName(std::string& name, const std::string& extension, const std::string& ownName) {
-    name = Upper(name);
+    name = UpperCase(name);
     const bool hasExtension = name.size() >= 4 && name[name.size() - 4] == '.';
-    const bool own = !ownName.empty() && (name == Upper(ownName) || name == OfferedTitle(ownName));
+    const bool own = !ownName.empty() && (name == UpperCase(ownName) || name == OfferedTitle(ownName));
     if (!hasExtension) {
         if (name.size() > kLongestBaseName && !own) return false;
         name += extension;
