@@ -173,10 +173,11 @@ void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory, 
     host::FileFailure f = host::ReplaceFile(system, memory, size_t(elementSize) * size_t(count));
     if (f.kind == host::FileFailure::DosCode && f.code == kAccessDenied) {
         // Refused creation says more when the file is read-only or not there
-        // at all; a name that is no plain file stays plainly refused.
+        // at all; a name that is no plain file (a directory too) stays
+        // plainly refused.
         host::FileFacts facts;
         host::StatFile(system, facts);
-        if (!facts.exists) f.code = kNoSuchFile;
+        if (!facts.exists && !facts.directory) f.code = kNoSuchFile;
         else if (facts.regular && facts.readOnly) f.code = kReadOnly;
     }
     Record(p, f);

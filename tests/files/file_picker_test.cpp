@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         ServiceCase{"write_missing_directory", [](Program& p) { WriteFileBlock(p, "nodir/NEW.BIN", kBytes, 2, 2); }, 76},
         ServiceCase{"write_through_a_file", [](Program& p) { WriteFileBlock(p, "plainfile/NEW.BIN", kBytes, 2, 2); }, 76},
         ServiceCase{"write_read_only_file", [](Program& p) { WriteFileBlock(p, "LOCKED.BIN", kBytes, 2, 2); }, 87},
-        ServiceCase{"write_over_a_directory", [](Program& p) { WriteFileBlock(p, "adir", kBytes, 2, 2); }, 67},
+        ServiceCase{"write_over_a_directory", [](Program& p) { WriteFileBlock(p, "adir", kBytes, 2, 2); }, 75},
         ServiceCase{"write_a_device", [](Program& p) { WriteFileBlock(p, "/dev/full", kBytes, 2, 2); }, 75},
         ServiceCase{"write_name_too_long", [](Program& p) { WriteFileBlock(p, std::string(256, 'A'), kBytes, 2, 2); }, 64},
         ServiceCase{"write_nothing", [](Program& p) { WriteFileBlock(p, "NEW.BIN", kBytes, 2, 0); }, 83}),

@@ -372,7 +372,10 @@ FileFailure StatFile(const std::string& name, FileFacts& facts) {
     facts = {};
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return FromErrno(errno, path);
-    if (S_ISDIR(st.st_mode)) return Dos(2);  // directories are not files here
+    if (S_ISDIR(st.st_mode)) {
+        facts.directory = true;
+        return Dos(2);  // directories are not files here
+    }
     facts.exists = true;
     facts.regular = S_ISREG(st.st_mode);
     facts.readOnly = (st.st_mode & S_IWUSR) == 0;

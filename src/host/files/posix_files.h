@@ -30,6 +30,7 @@ struct FileFacts {
     bool exists = false;
     bool regular = false;   // a plain file, not a device, pipe or socket
     bool readOnly = false;  // no write permission for the owner: DOS's read-only attribute
+    bool directory = false; // with StatFile's code 2: a directory is there, though no file
     long long size = 0;
 };
 
