@@ -294,9 +294,10 @@ void ConvertSong(Program& p) {
     DrawBox(p, 10, 20, 16, 60, 2, 31);
     p.SongTitle = UpperCase(p.SongTitle);
     std::string shown = EndsWith(p.SongTitle, ".SVT") ? p.SongTitle : TitleBase(p.SongTitle) + ".SVT";
-    PrintAt(p, "Converting " + shown, 12, 28, 31);
+    // Names are cut before the box's right frame (column 60).
+    PrintAt(p, "Converting " + ShownName(shown, 21), 12, 28, 31);
     PrintAt(p, "To", 13, 39, 31);
-    PrintAt(p, TitleBase(shown) + ".CMF", 14, 35, 31);
+    PrintAt(p, ShownName(TitleBase(shown) + ".CMF", 25), 14, 35, 31);
     Flush(p);
 
     CmfBuildResult r = BuildCmfImage(p, p.CmfImage);

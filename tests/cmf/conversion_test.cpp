@@ -57,7 +57,10 @@ TEST_F(Conversion, TitleIsUpperCasedAndShownAsSongAndCmfName) {
         const char* cmf;
     } cases[] = {{"song.svt", "SONG.SVT", "Converting SONG.SVT", "SONG.CMF"},
                  {"Tune.cmf", "TUNE.CMF", "Converting TUNE.SVT", "TUNE.CMF"},
-                 {"ab", "AB", "Converting AB.SVT", "AB.CMF"}};
+                 {"ab", "AB", "Converting AB.SVT", "AB.CMF"},
+                 // A long name is cut with "~" before the box's right frame.
+                 {"my_favourite_song_of_all_time.svt", "MY_FAVOURITE_SONG_OF_ALL_TIME.SVT",
+                  "Converting MY_FAVOURITE_SONG_OF~\xba", "MY_FAVOURITE_SONG_OF_ALL~\xba"}};
     SetMeasure(1, 1, kFourQuarters);
     for (const auto& c : cases) {
         p.SongTitle = c.title;
