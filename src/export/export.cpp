@@ -92,8 +92,9 @@ bool Write(Program& p, const std::string& name, const std::vector<uint8_t>& byte
     return false;
 }
 
-// Play, as the Play menu plays the image, rendered offline.
-bool ExportWav(Program& p, host::BatchHost& batch, const ExportRequest& request, const std::string& out) {
+// Play, as the Play menu plays the image, rendered offline: the WAV file's bytes.
+std::vector<uint8_t> RenderWav(Program& p, host::BatchHost& batch, const ExportRequest& request,
+                               const std::string& out) {
     const CmfMusic music = ReadCmfMusic(p.CmfImage.data(), p.CmfImage.size());
     Play(p);
     host::RenderedMusic rendered = batch.RenderMusic(request.maxSeconds, CmfMusicSeconds(music), "stavit: " + out);
@@ -103,7 +104,7 @@ bool ExportWav(Program& p, host::BatchHost& batch, const ExportRequest& request,
         Say(request.input, std::string("warning: the music had not ended after ") + seconds +
                                " seconds; the WAV file stops there (--max-seconds)");
     }
-    return Write(p, out, host::WavFileBytes(rendered.samples, host::kExportRate));
+    return host::WavFileBytes(rendered.samples, host::kExportRate);
 }
 
 bool ExportMidi(Program& p, ExportKind input, const std::string& out) {
@@ -130,6 +131,9 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
     LoadResidentBank(p);
     const ExportKind input = KindOfName(request.input);
     if (!(input == ExportKind::Song ? LoadSong(p, request.input) : LoadCmf(p, request.input))) return 1;
+    // Rendered once for every .wav: a second rendering would start with the
+    // chip as the first left it, and so differ from the first.
+    std::vector<uint8_t> wav;
     for (const std::string& out : request.outputs) {
         bool done = false;
         switch (KindOfName(out)) {
@@ -140,7 +144,10 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
                 else if (!(done = WriteCmfFile(p, AdoptSystemPath(p, out))))
                     Say(out, "cannot write (" + Reason(DosErrorNumber(p)) + ")");
                 break;
-            case ExportKind::Wav: done = ExportWav(p, batch, request, out); break;
+            case ExportKind::Wav:
+                if (wav.empty()) wav = RenderWav(p, batch, request, out);
+                done = Write(p, out, wav);
+                break;
             case ExportKind::Midi: done = ExportMidi(p, input, out); break;
             default: Say(out, "not a .cmf, .wav or .mid file"); break;
         }

@@ -78,6 +78,19 @@ TEST(WavExport, SongWithASequencePlaysTheSequence) {
         EXPECT_GT(Peak(b, quarter * kRate / 2, (quarter + 1) * kRate / 2), 1000) << quarter;
 }
 
+// Every .wav of one command line is the same rendering: none starts where
+// the one before left the chip.
+TEST(WavExport, SeveralWavFilesOfOneSongAreTheSame) {
+    WorkDir dir;
+    WriteBytes(dir / "four.svt", SongText(FourQuarters()));
+    Outcome r = RunStavit({"-o", "a.wav", "-o", "a.mid", "-o", "b.wav", "four.svt"}, dir.path.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const std::vector<int16_t> alone = Export(dir, FourQuarters(), "four");
+    EXPECT_EQ(WavSamples(dir / "a.wav"), alone);
+    EXPECT_EQ(WavSamples(dir / "b.wav"), alone);
+}
+
 // A CMF image of one sustained sine instrument and the given music block.
 std::string SineCmf(const std::string& music) {
     std::string image = std::string("CTMF\x01\x01\x28\x00\x48\x00\x30\x00\x60\x00", 14) + std::string(6, '\0');
