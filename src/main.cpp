@@ -84,9 +84,15 @@ int Parse(int argc, char** argv, CommandLine& c) {
                 break;
             }
             case ':': return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
-            default:
+            default: {
+                // A known letter here is a long option given a value it does
+                // not take (--help=x): name it as it was typed.
+                const std::string given = argv[optind - 1];
+                if (optopt == 'h' || optopt == 'V')
+                    return UsageError("option '" + given.substr(0, given.find('=')) + "' takes no value");
                 return UsageError(optopt ? std::string("unknown option '-") + char(optopt) + "'"
-                                         : std::string("unknown option '") + argv[optind - 1] + "'");
+                                         : "unknown option '" + given + "'");
+            }
         }
     }
     if (c.help || c.version) return 0;
