@@ -116,6 +116,13 @@ int Parse(int argc, char** argv, CommandLine& c) {
     return 0;
 }
 
+// Help and version: a full disk or a closed pipe is an error, not success.
+int PrintOut(const char* text) {
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "stavit: cannot write to standard output\n");
+    return 1;
+}
+
 int RunEditor(const std::string& file) {
     std::unique_ptr<host::Host> machine = host::MakeTerminalHost();
     if (!machine) return 1;
@@ -162,8 +169,8 @@ int RunBatch(const ExportRequest& request) {
 int main(int argc, char** argv) {
     CommandLine c;
     if (int status = Parse(argc, argv, c)) return status;
-    if (c.help) return std::fputs(kUsage, stdout) >= 0 ? 0 : 1;
-    if (c.version) return std::fputs(kVersion, stdout) >= 0 ? 0 : 1;
+    if (c.help) return PrintOut(kUsage);
+    if (c.version) return PrintOut(kVersion);
     if (!c.request.outputs.empty()) return RunBatch(c.request);
     return RunEditor(c.file);
 }

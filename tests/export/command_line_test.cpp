@@ -67,6 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "nosuch.cmf: FILE LOAD ERROR ! ! (file not found)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Help or version that cannot be written (a full disk) is a failure.
+TEST(CommandLineOutput, UnwritableStandardOutputFails) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const char* option : {"--help", "--version"}) {
+        const std::string command = std::string(STAVIT_BINARY) + " " + option + " >/dev/full 2>/dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << option;
+    }
+}
+
 // The example of four quarter notes: the image byte for byte.
 TEST(CmfExport, FourQuarterSongIsTheExampleImage) {
     WorkDir dir;
