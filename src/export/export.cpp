@@ -33,6 +33,7 @@ std::string Reason(int number) {
         case 71: return "not ready";
         case 62: return "the file ends early";
         case 6: return "a value too large";
+        case 83: return "the file is empty";  // a read of nothing
         default: return "DOS error " + std::to_string(number);
     }
 }

@@ -173,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SongWithoutMeasures", "empty.svt", SongText(Song{}), "", "empty.svt: Stavit File not Converted"},
         FailureCase{"OldCmfVersion", "old10.cmf", std::string("CTMF\x00\x01", 6) + std::string(60, '\0'), "",
                     "old10.cmf: Old version not supported.\n"},
+        FailureCase{"EmptyCmfFile", "empty.cmf", "", "", "stavit: empty.cmf: FILE LOAD ERROR ! ! (the file is empty)\n"},
         FailureCase{"MissingOutputDirectory", "four.svt", SongText(FourQuarters()), "no/such/dir",
                     "cannot write (path not found)"},
         FailureCase{"OutputDirectoryIsAFile", "four.svt", SongText(FourQuarters()), "blocker", "cannot write"}),
