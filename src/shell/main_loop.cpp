@@ -150,7 +150,11 @@ void KeyboardPlacedCursor(Program& p) {
 // ends here.
 bool MouseMotionAction(Program& p) {
     MouseMotion motion = ReadMouseMotion(p);
-    if (motion.moves > 0) p.KeyboardCursorOn = false;
+    if (motion.moves > 0) {
+        // At once, not from the next pass: the click may open a menu over it.
+        p.KeyboardCursorOn = false;
+        ShowCursor(p, false);
+    }
     if (motion.wheel == 0) return false;
     TurnPage(p, std::clamp(p.CurrentPage + motion.wheel, 1, 20));
     return true;

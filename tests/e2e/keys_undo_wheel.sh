@@ -20,6 +20,12 @@ point 20 40
 poll cursor_is "0 7,6" || fail "the cursor still shows after the mouse moved"
 keys Up
 poll cursor_is "1 6,6" || fail "the cursor did not show again with the keys"
+# A click straight after the keys that opens a menu: no cursor over the menu
+click 0 1 5
+wait_for "Load Stavit File"
+[ "$(pane '#{cursor_flag}')" = 0 ] || fail "the keyboard cursor shows over the menu"
+keys Escape
+wait_gone "Load Stavit File"
 
 # --- The wheel: down is the next page, up the previous one
 wheel() { typed $'\e'"[<$1;40;10M"; }

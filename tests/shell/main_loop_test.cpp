@@ -475,6 +475,8 @@ const PointerCase kPointerCases[] = {
      },
      true, 7, 7},
     {"AWheelTurnHidesIt", [](host::ScriptHost& h) { h.Key(keys::Down); h.Wheel(1); }, false, 9, 7},
+    // The script ends in the menu: no cursor over it.
+    {"AClickOpeningAMenuHidesIt", [](host::ScriptHost& h) { h.Key(keys::Down); h.Click(1, 5); }, false, 8, 7},
 };
 
 struct Pointer : Shell, ::testing::WithParamInterface<PointerCase> {};
