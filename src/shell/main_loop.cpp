@@ -350,6 +350,9 @@ void MainLoopPass(Program& p) {
 }
 
 void MainLoop(Program& p) {
+    // Start-up's questions placed the cursor; the wheel turned over them
+    // turns no page now.
+    KeyboardPlacedCursor(p);
     for (;;) {
         // The menu dispatch hands the errors of its operations to the trap;
         // this catches any other, so no error ever ends the program.

@@ -235,6 +235,26 @@ TEST_F(Recovery, NewestFirstNRemovesAndYLoadsTheSongUnsavedWithItsTitleAndLocati
     EXPECT_EQ(ReadText(Copy(me)), SongOf(" 449 449", 8));
 }
 
+// The main loop takes the song brought back as it is: unsaved, nothing to
+// undo, and the wheel turned over the question turns no page afterwards.
+TEST_F(Recovery, TheMainLoopGoesOnFromTheSongBroughtBack) {
+    const long dead = DeadPid();
+    LeaveOrphan(dead, SongOf(" 449", 4), RecordOf("BACK.SVT", "/songs/", 1, dead));
+    h.Wheel(2);
+    h.Type("y");
+    h.Idle();
+    h.Key(keys::CtrlZ);
+    ASSERT_TRUE(Startup(p));
+    try {
+        MainLoop(p);
+    } catch (const host::ScriptEnded&) {
+    }
+    EXPECT_EQ(p.CurrentPage, 1);
+    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_FALSE(p.SongSaved);
+    EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), "beep"), 1) << "nothing to undo";
+}
+
 TEST_F(Recovery, TheRecoveredSongIsSavedToTheFileItCameFrom) {
     // A directory and a file whose names are not ASCII: the record keeps the
     // system's names, the program shows them in its code page.
