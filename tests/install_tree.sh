@@ -25,6 +25,11 @@ grep -qx "Exec=stavit %f" "$desktop" || fail "desktop entry: Exec"
 for section in NAME SYNOPSIS OPTIONS KEYS FILES ENVIRONMENT "EXIT STATUS"; do
     grep -qx "\.SH \"\?$section\"\?" "$root/share/man/man1/stavit.1" || fail "man page: no $section section"
 done
+# Its ENVIRONMENT names every variable the README's table names.
+man_environment=$(sed -n '/^\.SH ENVIRONMENT/,/^\.SH /p' "$root/share/man/man1/stavit.1")
+for variable in $(sed -n '/^## Environment/,/^## [^E]/p' "$src/README.md" | grep -o '^| `[A-Z_]\+' | cut -c4-); do
+    grep -q "^\.B $variable" <<<"$man_environment" || fail "man page: ENVIRONMENT does not name $variable"
+done
 # The man page reads without a warning where groff is there to read it.
 if command -v groff >/dev/null; then
     warnings=$(groff -man -ww -z -Tutf8 "$root/share/man/man1/stavit.1" 2>&1)
