@@ -72,7 +72,7 @@ void AssignInstruments(Program& p) {
 
 void DefaultInstruments(Program& p) {
     LoadResidentBank(p);
-    for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 100;
+    for (int v = 1; v <= kVoices; ++v) ChangeVelocity(p, v, 100);
     ShowInfoLine(p);
 }
 

@@ -116,6 +116,11 @@ void ResumePlay(Program& p) {
     if (MusicStatus(p) != 0) ResumeMusic(p);
 }
 
+void ChangeVelocity(Program& p, int voice, int velocity) {
+    p.VoiceVelocity[voice] = velocity;
+    if (p.PlayVoiceActive) p.SavedVelocities[voice] = velocity;
+}
+
 void QuitPlay(Program& p) {
     if (MusicStatus(p) != 0) StopMusic(p);
     p.PlayVoiceActive = false;

@@ -12,3 +12,6 @@ void QuitPlay(Program& p);    // code 5
 void ToggleSound(Program& p);
 void PollMusicStatus(Program& p);
 void PreviewNote(Program& p, int octave, int noteIndex);
+// A velocity the user sets; while Play Voice music plays it is also the one
+// a later conversion brings back, so that it is never reverted.
+void ChangeVelocity(Program& p, int voice, int velocity);

@@ -8,6 +8,7 @@
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
+#include "sound/playback.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void SetInstrument(Program& p, int voice, int slot) {
 }
 
 void SetVelocity(Program& p, int voice, int velocity) {
-    p.VoiceVelocity[voice] = velocity;
+    ChangeVelocity(p, voice, velocity);
     PrintAt(p, "    ", voice + 6, 55, 31);
     PrintAt(p, NumberText(velocity), voice + 6, 55, 31);
 }

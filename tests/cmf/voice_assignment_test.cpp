@@ -71,6 +71,18 @@ TEST_P(Velocity, AcceptedFrom16To124) {
     EXPECT_EQ(Beeps(), c.beeps);
 }
 
+TEST_F(Assign, AVelocitySetWhilePlayVoicePlaysIsTheOneBroughtBack) {
+    p.PlayVoiceActive = true;
+    p.SavedVelocities[2] = p.VoiceVelocity[2] = 100;
+    Entry("2");
+    Entry("7");
+    Entry("50", true);
+    h.Key(keys::Esc);
+    AssignInstrumentsDialog(p);
+    EXPECT_EQ(p.VoiceVelocity[2], 50);
+    EXPECT_EQ(p.SavedVelocities[2], 50);
+}
+
 INSTANTIATE_TEST_SUITE_P(Assign, Velocity,
                          ::testing::Values(VelocityCase{"15", 100, 1}, VelocityCase{"16", 16, 0},
                                            VelocityCase{"124", 124, 0}, VelocityCase{"125", 100, 1},

@@ -118,6 +118,16 @@ TEST_F(Shell, ConvertAfterPlayVoiceBringsBackTheVelocities) {
     for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.VoiceVelocity[v], 10 * v);
 }
 
+// Velocities set while Play Voice music plays are not reverted by a later conversion.
+TEST_F(Shell, DefaultInstrumentsDuringPlayVoiceSurviveTheNextConversion) {
+    h.card.status = 1;
+    p.PlayVoiceActive = true;
+    for (int v = 1; v <= kVoices; ++v) p.SavedVelocities[v] = p.VoiceVelocity[v] = 40;
+    Keys({"o", keys::Enter, "d", "f", keys::Enter, "v"});
+    Run();
+    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.VoiceVelocity[v], 100);
+}
+
 TEST_F(Shell, DefaultInstrumentsResetTheVelocities) {
     for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 37;
     Keys({"o", keys::Enter, "d"});
