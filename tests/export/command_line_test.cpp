@@ -223,3 +223,30 @@ TEST(CmfExport, ReadOnlyOutputLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past the file-size limit (ulimit -f) an export fails as on a full disk: its
+// message, status 1, no temporary file, and the old file as it was.
+TEST(CmfExport, FileSizeLimitIsAFullDisk) {
+    using namespace exporttest;
+    WorkDir dir;
+    WriteBytes(dir / "four.svt", SongText(FourQuarters()));
+    WriteBytes(dir / "old.wav", "old contents");
+    for (const char* out : {"new.wav", "old.wav"}) {
+        const std::string command = "cd '" + dir.path.string() + "' && ulimit -f 8 && exec '" + STAVIT_BINARY +
+                                    "' -o " + out + " four.svt </dev/null 2>err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << out << " ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+        EXPECT_EQ(ReadBytes(dir / "err.txt"), std::string("stavit: ") + out + ": cannot write (disk full)\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "new.wav"));
+    EXPECT_EQ(ReadBytes(dir / "old.wav"), "old contents");
+    for (const auto& entry : fs::directory_iterator(dir.path)) {
+        const std::string n = entry.path().filename().string();
+        EXPECT_TRUE(n == "four.svt" || n == "old.wav" || n == "err.txt") << n;
+    }
+}
+
+}  // namespace

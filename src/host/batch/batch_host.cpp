@@ -1,5 +1,6 @@
 #include "host/batch/batch_host.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,13 @@ struct Progress {
 };
 
 }  // namespace
+
+BatchHost::BatchHost() : card_(kExportRate) {
+    card_.keepSamples = false;
+    // A file past the size limit then fails as on a full disk, with its
+    // message and no temporary file left, instead of ending the program.
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 RenderedMusic BatchHost::RenderMusic(double maxSeconds, double expectedSeconds, const std::string& label) {
     RenderedMusic out;

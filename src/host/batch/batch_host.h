@@ -22,7 +22,7 @@ struct RenderedMusic {
 
 class BatchHost : public Host {
 public:
-    BatchHost() : card_(kExportRate) { card_.keepSamples = false; }
+    BatchHost();
 
     void Present(const uint16_t*, const HardwareCursor&, bool) override {}
     // Every question the program might ask is answered with Esc.
