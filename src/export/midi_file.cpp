@@ -157,10 +157,9 @@ std::vector<uint8_t> CmfMidiFile(const CmfMusic& music) {
         const int kind = e.status & 0xF0, channel = e.status & 0x0F;
         if (kind == 0xB0 && e.a == 0x67) rhythm = e.b != 0;
         if (kind == 0xB0 && CmfController(e.a)) continue;
-        // Only what the driver sounds: nine melodic channels, or six and the
-        // five drums in rhythm mode.
+        // The driver gives a note of any other channel a free chip voice, so
+        // every channel is kept.
         const bool drum = rhythm && channel >= kFirstPercussionChannel;
-        if (!drum && channel >= (rhythm ? 6 : 9)) continue;
         if (drum) {
             if (kind != 0x80 && kind != 0x90) continue;
             const uint8_t key = uint8_t(kDrumKey[channel - kFirstPercussionChannel]);

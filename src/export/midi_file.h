@@ -22,6 +22,6 @@ int GeneralMidiProgram(const std::string& instrumentName);
 std::vector<uint8_t> SongMidiFile(const Program& p);
 
 // The music of a CMF image: a tempo track, then one track per channel that
-// sounds. The percussion of rhythm mode (channels 11-15) becomes General MIDI
+// has events. The percussion of rhythm mode (channels 11-15) becomes General MIDI
 // drums on channel 10.
 std::vector<uint8_t> CmfMidiFile(const CmfMusic& music);

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Bank, InstrumentPrograms,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A CMF image by hand: rhythm mode, a stroke on each drum, a melodic note,
-// and a note on a channel rhythm mode leaves without a voice.
+// and a note on channel 7, which takes a chip voice of its own as channel 0's does.
 std::string RhythmCmf() {
     std::string image = std::string("CTMF\x01\x01\x28\x00\x38\x00\x30\x00\x60\x00", 14) + std::string(6, '\0');
     image += std::string(16, '\0');
@@ -119,7 +119,7 @@ std::string RhythmCmf() {
         0x00, 0x9C, 0x30, 0x64,              // snare
         0x18, 0x8C, 0x30, 0x00,              // note-off
         0x00, 0x9D, 0x30, 0x40, 0x00, 0x9E, 0x30, 0x40, 0x00, 0x9F, 0x30, 0x40,  // tom, cymbal, hi-hat
-        0x00, 0x97, 0x40, 0x40,              // channel 7: silent in rhythm mode
+        0x00, 0x97, 0x40, 0x40,              // channel 7, sounding as channel 0 does
         0x30, 0x80, 0x3C, 0x00,              // C4 ends
         0x00, 0xFF, 0x2F};
     image.append(reinterpret_cast<const char*>(music), sizeof music);
@@ -136,7 +136,7 @@ TEST(MidiExport, CmfRhythmModeBecomesGeneralMidiDrums) {
         Outcome r = RunStavit({"-o", std::string(name) + ".mid", std::string(name) + ".cmf"}, dir.path.string());
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(Midicsv(dir / (std::string(name) + ".mid")),
-                  "0, 0, Header, 1, 3, 48\n"
+                  "0, 0, Header, 1, 4, 48\n"
                   "1, 0, Start_track\n"
                   "1, 0, Tempo, 500000\n"
                   "1, 96, End_track\n"
@@ -146,18 +146,38 @@ TEST(MidiExport, CmfRhythmModeBecomesGeneralMidiDrums) {
                   "2, 96, Note_off_c, 0, 60, 0\n"
                   "2, 96, End_track\n"
                   "3, 0, Start_track\n"
-                  "3, 0, Title_t, \"Channel 10\"\n"
-                  "3, 0, Note_on_c, 9, 36, 127\n"
-                  "3, 24, Note_off_c, 9, 36, 0\n"
-                  "3, 24, Note_on_c, 9, 38, 100\n"
-                  "3, 48, Note_off_c, 9, 38, 0\n"
-                  "3, 48, Note_on_c, 9, 45, 64\n"
-                  "3, 48, Note_on_c, 9, 49, 64\n"
-                  "3, 48, Note_on_c, 9, 42, 64\n"
+                  "3, 0, Title_t, \"Channel 8\"\n"
+                  "3, 48, Note_on_c, 7, 64, 64\n"
                   "3, 96, End_track\n"
+                  "4, 0, Start_track\n"
+                  "4, 0, Title_t, \"Channel 10\"\n"
+                  "4, 0, Note_on_c, 9, 36, 127\n"
+                  "4, 24, Note_off_c, 9, 36, 0\n"
+                  "4, 24, Note_on_c, 9, 38, 100\n"
+                  "4, 48, Note_off_c, 9, 38, 0\n"
+                  "4, 48, Note_on_c, 9, 45, 64\n"
+                  "4, 48, Note_on_c, 9, 49, 64\n"
+                  "4, 48, Note_on_c, 9, 42, 64\n"
+                  "4, 96, End_track\n"
                   "0, 0, End_of_file\n")
             << name;
     }
+}
+
+// Without rhythm mode channels 11-15 are melodic too, each note on a chip voice.
+TEST(MidiExport, CmfChannelsPastNineStayMelodicWithoutRhythmMode) {
+    WorkDir dir;
+    std::string image = RhythmCmf().substr(0, 56);
+    const unsigned char music[] = {0x00, 0x9C, 0x45, 0x7F, 0x30, 0x8C, 0x45, 0x00, 0x00, 0xFF, 0x2F};
+    image.append(reinterpret_cast<const char*>(music), sizeof music);
+    WriteBytes(dir / "twelve.cmf", image);
+    ASSERT_EQ(RunStavit({"-o", "twelve.mid", "twelve.cmf"}, dir.path.string()).status, 0);
+    const std::string csv = Midicsv(dir / "twelve.mid");
+    EXPECT_NE(csv.find("2, 0, Title_t, \"Channel 13\"\n"
+                       "2, 0, Note_on_c, 12, 69, 127\n"
+                       "2, 48, Note_off_c, 12, 69, 0\n"),
+              std::string::npos)
+        << csv;
 }
 
 // A real song in rhythm mode: its drums on channel 10 and nothing on a
