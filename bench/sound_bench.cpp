@@ -79,16 +79,11 @@ double ThreadSeconds() {
     return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-// The whole file through libadplug's own CMF player on the same emulator at
-// the same output rate, the way AdPlug plays it: an update, then the samples
-// up to the next one.
-double AdplugSeconds(const std::string& path, double seconds) {
-    CNemuopl opl(soundtest::kRate);
-    CcmfPlayer player(&opl);
-    if (!player.load(path, CProvider_Filesystem())) return -1;
-    player.rewind(0);
+// What each side's render costs and nothing else: the callgrind comparison
+// (bench/callgrind_render.sh) counts the instructions of these two alone.
+__attribute__((noinline)) void RenderWithAdplug(CcmfPlayer& player, CNemuopl& opl, double seconds) {
     std::vector<short> buf(2 * soundtest::kRate);  // room for stereo
-    double start = ThreadSeconds(), due = 0;
+    double due = 0;
     long done = 0, total = long(seconds * soundtest::kRate);
     while (done < total) {
         player.update();
@@ -101,6 +96,22 @@ double AdplugSeconds(const std::string& path, double seconds) {
         }
         done += n;
     }
+}
+
+__attribute__((noinline)) void RenderWithOurs(host::OfflineCard& card, double seconds) {
+    card.RenderSeconds(seconds);
+}
+
+// The whole file through libadplug's own CMF player on the same emulator at
+// the same output rate, the way AdPlug plays it: an update, then the samples
+// up to the next one.
+double AdplugSeconds(const std::string& path, double seconds) {
+    CNemuopl opl(soundtest::kRate);
+    CcmfPlayer player(&opl);
+    if (!player.load(path, CProvider_Filesystem())) return -1;
+    player.rewind(0);
+    double start = ThreadSeconds();
+    RenderWithAdplug(player, opl, seconds);
     return ThreadSeconds() - start;
 }
 
@@ -164,7 +175,7 @@ double OurSeconds(const std::vector<uint8_t>& image, double seconds) {
     card->keepSamples = false;
     soundtest::StartImage(*card, image);
     double start = ThreadSeconds();
-    card->RenderSeconds(seconds);
+    RenderWithOurs(*card, seconds);
     return ThreadSeconds() - start;
 }
 
@@ -221,6 +232,17 @@ void BM_RenderAgainstAdplug(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "michaeld.cmf, 30 s" : "nine voices, 10 s");
 }
 BENCHMARK(BM_RenderAgainstAdplug)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// One pass of each side, for bench/callgrind_render.sh: instruction counts do
+// not depend on the machine's load, so one pass of each tells the ratio.
+void BM_RenderOnce(benchmark::State& state) {
+    RenderCase c = RenderFile(int(state.range(0)));
+    for (auto _ : state)
+        if (OurSeconds(c.image, c.seconds) < 0 || AdplugSeconds(c.path, c.seconds) < 0)
+            return state.SkipWithError("libadplug could not load the file");
+    state.SetLabel(state.range(0) == 0 ? "michaeld.cmf, 30 s" : "nine voices, 10 s");
+}
+BENCHMARK(BM_RenderOnce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // An idle card (nothing sounding) rendering in 10 ms blocks, as the audio
 // thread does all the time: the goal is well under 1 % of a CPU.

@@ -373,7 +373,7 @@ void RenderChip(MusicDriver& d, float* in, int count) {
                 if (v.waiting && d.chip.clock >= v.startAt) StartVoice(d, c);
                 if (v.waiting) run = int(std::min<uint64_t>(uint64_t(run), v.startAt - d.chip.clock));
             }
-        for (int j = 0; j < run; ++j) in[k + j] = float(ChipSample(d.chip));
+        ChipRender(d.chip, in + k, run);
         if (running) m.samples += uint64_t(run);
         k += run;
     }

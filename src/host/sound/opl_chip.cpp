@@ -59,9 +59,10 @@ void ChipWrite(OplChip& c, int reg, int value) {
     if (c.watch) c.watch(c.watchContext, c.clock, reg, value);
 }
 
-int32_t ChipSample(OplChip& c) {
-    ++c.clock;
-    if (c.silent) return 0;
+namespace {
+
+// One sample of a chip that is not silent yet.
+inline int32_t Generate(OplChip& c) {
     int16_t buf[2];
     OPL3_Generate(&c.chip, buf);
     // OPL2 mode sends every channel to both outputs; mixbuff[0] is the left
@@ -70,6 +71,20 @@ int32_t ChipSample(OplChip& c) {
     // Checking the 18 envelopes is cheap next to a sample, but not free.
     if (sum == 0 && AllSlotsAtRest(c.chip)) c.silent = true;
     return sum;
+}
+
+}  // namespace
+
+int32_t ChipSample(OplChip& c) {
+    ++c.clock;
+    return c.silent ? 0 : Generate(c);
+}
+
+void ChipRender(OplChip& c, float* out, int count) {
+    c.clock += uint64_t(count);
+    int i = 0;
+    for (; i < count && !c.silent; ++i) out[i] = float(Generate(c));
+    std::fill(out + i, out + count, 0.0f);
 }
 
 bool ChipAtRest(const OplChip& c) { return AllSlotsAtRest(c.chip); }
@@ -179,13 +194,53 @@ namespace {
 // Rounded half away from zero, without a library call.
 int16_t Rounded(float x) { return int16_t(x + (x < 0 ? -0.5f : 0.5f)); }
 
+typedef int32_t Ints __attribute__((vector_size(16)));
+typedef int16_t Shorts __attribute__((vector_size(8)));
+
+Ints Bits(Lanes v) {
+    Ints b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+Lanes FromBits(Ints b) {
+    Lanes v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// The loudest of in[0..frames).
+float Peak(const float* in, int frames) {
+    const Ints magnitude = Ints{} + 0x7FFFFFFF;
+    Lanes peak = {};
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        Lanes level = FromBits(Bits(Load(in + i)) & magnitude);
+        peak = peak > level ? peak : level;
+    }
+    float most = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
+    for (; i < frames; ++i) most = std::max(most, std::fabs(in[i]));
+    return most;
+}
+
+// Rounded, four lanes at a time: each lane's 0.5 takes the sign of its sample.
+void RoundAll(const float* in, int16_t* out, int frames) {
+    const Ints sign = Ints{} + int32_t(0x80000000u), half = Ints{} + 0x3F000000;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        Lanes x = Load(in + i);
+        Shorts r = __builtin_convertvector(__builtin_convertvector(x + FromBits((Bits(x) & sign) | half), Ints), Shorts);
+        std::memcpy(out + i, &r, sizeof r);
+    }
+    for (; i < frames; ++i) out[i] = Rounded(in[i]);
+}
+
 }  // namespace
 
 void Limit(Limiter& l, const float* in, int16_t* out, int frames) {
-    int i = 0;
-    if (l.gain == 1)  // the usual case: nothing to lower, nothing to recover
-        for (; i < frames && std::fabs(in[i]) <= kLimiterCeiling; ++i) out[i] = Rounded(in[i]);
-    for (; i < frames; ++i) {
+    // The usual case: nothing to lower, nothing to recover.
+    if (l.gain == 1 && Peak(in, frames) <= kLimiterCeiling) return RoundAll(in, out, frames);
+    for (int i = 0; i < frames; ++i) {
         float level = std::fabs(in[i]) * l.gain;
         if (level > kLimiterCeiling) l.gain *= kLimiterCeiling / level;
         out[i] = Rounded(in[i] * l.gain);

@@ -26,6 +26,8 @@ void ChipWrite(OplChip& c, int reg, int value);
 // One sample at kChipRate: the sum of the nine channels before the chip's own
 // 16-bit clipping, so that loud chords keep their shape for the output stage.
 int32_t ChipSample(OplChip& c);
+// count samples in a row, as ChipSample makes them, for the resampler.
+void ChipRender(OplChip& c, float* out, int count);
 // No key down and every envelope at rest: the chip makes no sound.
 bool ChipAtRest(const OplChip& c);
 
