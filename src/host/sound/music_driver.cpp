@@ -540,7 +540,7 @@ void AddTone(ToneState& t, float* out, int frames, int rate) {
 }  // namespace
 
 void DriverRender(MusicDriver& d, int16_t* out, int frames) {
-    float mix[256];
+    float mix[1024];
     for (int done = 0; done < frames;) {
         int n = std::min({frames - done, int(std::size(mix)), ResampleRoom(d.resampler)});
         RenderChip(d, ResampleInput(d.resampler), ResampleNeeds(d.resampler, n));

@@ -83,7 +83,15 @@ int32_t ChipSample(OplChip& c) {
 void ChipRender(OplChip& c, float* out, int count) {
     c.clock += uint64_t(count);
     int i = 0;
-    for (; i < count && !c.silent; ++i) out[i] = float(Generate(c));
+    if (!c.silent)
+        for (; i < count; ++i) {
+            int32_t sum = Generate(c);
+            out[i] = float(sum);
+            if (sum == 0 && c.silent) {
+                ++i;
+                break;
+            }
+        }
     std::fill(out + i, out + count, 0.0f);
 }
 
@@ -116,7 +124,9 @@ void MakeKernel(float (&kernel)[kResamplePhases + 1][kResampleTaps], int outRate
 void ResamplerInit(Resampler& r, int outRate) {
     r.outRate = outRate > 0 ? outRate : 48000;
     r.frac = 0;
-    r.phaseScale = float(kResamplePhases) / float(r.outRate);
+    r.step = kChipRate / r.outRate;
+    r.stepFrac = kChipRate % r.outRate;
+    r.phaseScale = ((uint64_t(kResamplePhases) << 32) + uint64_t(r.outRate) / 2) / uint64_t(r.outRate);
     r.quiet = kResampleTaps;
     std::fill(std::begin(r.input), std::end(r.input), 0.0f);
     // Every card of a run uses the same rate: the kernel is worked out once.
@@ -152,14 +162,18 @@ Lanes Load(const float* p) {
     return v;
 }
 
+// The kernel's rows start on 16 bytes.
+Lanes LoadAligned(const float* p) { return Load(static_cast<const float*>(__builtin_assume_aligned(p, 16))); }
+
 float Convolve(const float* window, const float* kernel) {
-    Lanes sum0 = {}, sum1 = {};
-    for (int j = 0; j < kResampleTaps; j += 8) {
-        sum0 += Load(window + j) * Load(kernel + j);
-        sum1 += Load(window + j + 4) * Load(kernel + j + 4);
+    Lanes sum0 = Load(window) * LoadAligned(kernel), sum1 = Load(window + 4) * LoadAligned(kernel + 4);
+    for (int j = 8; j < kResampleTaps; j += 8) {
+        sum0 += Load(window + j) * LoadAligned(kernel + j);
+        sum1 += Load(window + j + 4) * LoadAligned(kernel + j + 4);
     }
     Lanes s = sum0 + sum1;
-    return (s[0] + s[1]) + (s[2] + s[3]);
+    Lanes pairs = s + __builtin_shufflevector(s, s, 1, 0, 3, 2);
+    return pairs[0] + pairs[2];  // (s0 + s1) + (s2 + s3)
 }
 
 }  // namespace
@@ -172,14 +186,23 @@ void Resample(Resampler& r, float* out, int frames) {
     for (int k = inputs - 1; k >= 0 && lastSound < 0; --k)
         if (fresh[k] != 0) lastSound = kResampleTaps + k;
     if (lastSound < 0 && r.quiet < kResampleTaps) lastSound = kResampleTaps - 1 - r.quiet;
-    int used = 0;  // inputs consumed before this output
-    for (int i = 0; i < frames; ++i) {
-        // the window: the kResampleTaps inputs up to the latest consumed
-        const float* window = r.input + used;
-        int ph = std::min(int(float(r.frac) * r.phaseScale + 0.5f), kResamplePhases);
-        out[i] = lastSound >= used ? Convolve(window, r.kernel[ph]) : 0.0f;
-        for (r.frac += kChipRate; r.frac >= r.outRate; r.frac -= r.outRate) ++used;
+    // the window of each output: the kResampleTaps inputs up to the latest consumed
+    const float* window = r.input;
+    const float* lastWindow = r.input + std::max(lastSound, 0);  // the last one that holds a sound
+    const int sounding = lastSound < 0 ? 0 : frames;
+    int64_t frac = r.frac;
+    int i = 0;
+    for (; i < sounding && window <= lastWindow; ++i) {
+        // the nearest phase; frac < outRate keeps it within the kernel
+        int ph = int((uint64_t(frac) * r.phaseScale + (uint64_t(1) << 31)) >> 32);
+        out[i] = Convolve(window, r.kernel[ph]);
+        frac += r.stepFrac;
+        window += r.step;
+        if (frac >= r.outRate) frac -= r.outRate, ++window;
     }
+    std::fill(out + i, out + frames, 0.0f);
+    // the rest of the block's outputs are silent, but the position moves on
+    r.frac = (frac + int64_t(frames - i) * r.stepFrac) % r.outRate;
     std::memmove(r.input, r.input + inputs, sizeof(float) * kResampleTaps);
     r.quiet = lastSound < 0 ? kResampleTaps : std::min(kResampleTaps, kResampleTaps + inputs - 1 - lastSound);
 }

@@ -44,11 +44,13 @@ constexpr int kResampleInputs = 4096;  // chip samples one block may take
 struct Resampler {
     int outRate = 48000;
     int64_t frac = 0;      // position between inputs, in 1/outRate units
-    float phaseScale = 0;  // kernel phases per 1/outRate unit
+    int step = 1;          // whole inputs per output...
+    int64_t stepFrac = 0;  // ...and the rest, in 1/outRate units
+    uint64_t phaseScale = 0;  // kernel phases per 1/outRate unit, in 2^-32
     // The last kResampleTaps inputs, then the block's new ones.
     float input[kResampleTaps + kResampleInputs] = {};
     int quiet = 0;  // of the last kResampleTaps inputs, how many at the end were 0
-    float kernel[kResamplePhases + 1][kResampleTaps] = {};
+    alignas(16) float kernel[kResamplePhases + 1][kResampleTaps] = {};
 };
 
 void ResamplerInit(Resampler& r, int outRate);
