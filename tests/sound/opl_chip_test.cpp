@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -84,6 +85,40 @@ TEST(OplChip, StopsRunningOnlyWhenNothingCanSound) {
     int heard = 0;
     for (int i = 0; i < 2000; ++i) heard += host::ChipSample(p->ours) != 0;
     EXPECT_GT(heard, 1000);
+}
+
+// The output stage rounds half away from zero, four samples at a time and one
+// at a time at a block's end alike, and lowers the gain only for a peak past
+// the ceiling.
+TEST(OplChip, LimiterRoundsHalfAwayFromZeroAndLowersOnlyPastTheCeiling) {
+    struct Case {
+        float in;
+        int16_t out;
+    };
+    const Case cases[] = {{0.5f, 1},      {-0.5f, -1},    {0.49f, 0},     {-0.49f, 0},   {-0.0f, 0},
+                          {1.5f, 2},      {-1.5f, -2},    {2.5f, 3},      {-2.5f, -3},   {31999.5f, 32000},
+                          {-31999.5f, -32000}, {host::kLimiterCeiling, 32000}, {-host::kLimiterCeiling, -32000}};
+    const int n = int(std::size(cases));
+    for (int frames = 1; frames <= n; ++frames) {  // every split between lanes and the tail
+        host::Limiter l;
+        host::LimiterInit(l, 48000);
+        std::vector<float> in;
+        std::vector<int16_t> out(static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i) in.push_back(cases[i].in);
+        host::Limit(l, in.data(), out.data(), frames);
+        for (int i = 0; i < frames; ++i) EXPECT_EQ(out[size_t(i)], cases[i].out) << cases[i].in;
+        EXPECT_EQ(l.gain, 1.0f);
+    }
+    host::Limiter l;
+    host::LimiterInit(l, 48000);
+    std::vector<float> in = {1000, 2000, 64000, 1000, -64000};
+    std::vector<int16_t> out(in.size());
+    host::Limit(l, in.data(), out.data(), int(in.size()));
+    EXPECT_EQ(out[0], 1000);
+    EXPECT_EQ(out[1], 2000);
+    EXPECT_EQ(out[2], 32000) << "a peak past the ceiling is brought down to it";
+    EXPECT_LE(std::abs(out[4]), 32000);
+    EXPECT_LT(l.gain, 1.0f);
 }
 
 }  // namespace
