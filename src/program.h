@@ -137,13 +137,21 @@ struct Program {
     std::string CmfPath = "*.CMF";
     std::string SbiPath = "*.SBI";
     int DosError = 0;  // error number of the last DOS file service, 0 = none
-    // The system's names of files the user chose (in the picker, shown as
-    // their directory gives them, with "?" for what the code page has not)
-    // and of locations read from the settings file that the system knows by
-    // other bytes than the code page 437 text turns into. A shown text ending
-    // in a separator is a location.
-    struct RealName {
+    // Each location's own name on the system where the code page 437 text
+    // does not give it (read from the settings file or the recovery record,
+    // or the directory of a file named at start): it holds while the
+    // location is the text it was given for.
+    struct RealLocation {
         std::string shown;
+        std::string system;
+    };
+    RealLocation SongPathName, CmfPathName, SbiPathName;
+    // The system's names of files chosen by their real names (in the picker,
+    // named at start, brought back), each under the name the program would
+    // give the system for it: its location's system name and its shown name.
+    // So a file of one location never stands for one of another.
+    struct RealName {
+        std::string formed;
         std::string system;
     };
     std::vector<RealName> RealNames;

@@ -22,7 +22,7 @@ void SaveCmfFile(Program& p) {
     }
     bool written = false;
     if (p.CmfImage[0] == 'C') {
-        written = WriteCmfFile(p, LocatedName(p.CmfPath, "*.CMF", title));
+        written = WriteCmfFile(p, LocatedFile(p, &Program::CmfPath, title));
         if (!written) DosErrorBox(p, DosErrorNumber(p));
     } else {
         PrintAt(p, "Stavit File not Converted", 13, 28, 15);
@@ -38,7 +38,7 @@ void SaveCmfFile(Program& p) {
     }
 }
 
-CmfRead ReadCmfFile(Program& p, const std::string& name) {
+CmfRead ReadCmfFile(Program& p, const FileName& name) {
     RecreateCmfImage(p);
     long size = FileSize(p, name);
     if (size == -1) return CmfRead::Missing;
@@ -56,7 +56,7 @@ CmfRead ReadCmfFile(Program& p, const std::string& name) {
     return version < 0x0101 ? CmfRead::OldVersion : CmfRead::Ok;
 }
 
-bool WriteCmfFile(Program& p, const std::string& name) {
+bool WriteCmfFile(Program& p, const FileName& name) {
     // Whole words: an odd length takes the zero after the end of track too.
     const int32_t length = std::clamp<int32_t>(p.CmfLength, 0, kCmfImageSize);
     WriteFileBlock(p, name, p.CmfImage.data(), 2, (length + 1) / 2);
@@ -64,7 +64,7 @@ bool WriteCmfFile(Program& p, const std::string& name) {
 }
 
 bool LoadNamedCmfFile(Program& p, const std::string& chosen) {
-    switch (ReadCmfFile(p, LocatedName(p.CmfPath, "*.CMF", chosen))) {
+    switch (ReadCmfFile(p, LocatedFile(p, &Program::CmfPath, chosen))) {
         case CmfRead::Ok: return true;
         case CmfRead::Missing: return false;
         case CmfRead::Failed: DosErrorBox(p, DosErrorNumber(p)); return false;
@@ -80,7 +80,7 @@ void LoadCmfFile(Program& p) {
     ScreenBuffer saved;
     SaveScreen(p, 1, 1, 25, 80, &saved[1]);
     std::string chosen;
-    FilePicker(p, LocatedMask(p.CmfPath, "*.CMF"), chosen);
+    FilePicker(p, LocatedFiles(p, &Program::CmfPath), chosen);
     const bool loaded = !chosen.empty() && LoadNamedCmfFile(p, chosen);
     RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
     if (loaded) p.SongTitle = chosen;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "files/file_picker.h"
+
 struct Program;
 
 void SaveCmfFile(Program& p);
@@ -15,7 +17,7 @@ bool LoadNamedCmfFile(Program& p, const std::string& chosen);
 // Failed: the system could not read it (DosErrorNumber tells why; the image
 // is all zero); OldVersion: a version before 1.1 (the bytes stay).
 enum class CmfRead { Ok, Missing, Failed, OldVersion };
-CmfRead ReadCmfFile(Program& p, const std::string& name);
+CmfRead ReadCmfFile(Program& p, const FileName& name);
 // Writes the image as Save CMF File does: CmfLength bytes rounded up to whole
 // words. False on failure, DosErrorNumber telling why.
-bool WriteCmfFile(Program& p, const std::string& name);
+bool WriteCmfFile(Program& p, const FileName& name);

@@ -50,7 +50,7 @@ std::string BaseName(const std::string& path) {
 
 bool LoadSong(Program& p, const std::string& name) {
     try {
-        if (!ReadSongFile(p, AdoptSystemPath(p, name))) {
+        if (!ReadSongFile(p, SystemFileName(name))) {
             Say(name, "FILE LOAD ERROR ! ! (not a song file)");
             return false;
         }
@@ -59,7 +59,7 @@ bool LoadSong(Program& p, const std::string& name) {
         return false;
     }
     // As Convert File: the song must have measures, all of them complete, and fit the image.
-    p.SongTitle = UpperCase(BaseName(AdoptSystemPath(p, name)));
+    p.SongTitle = UpperCase(BaseName(SystemFileName(name).text));
     if (p.MeasureCount == 0) {
         Say(name, "Stavit File not Converted (the song has no measures)");
         return false;
@@ -77,8 +77,8 @@ bool LoadSong(Program& p, const std::string& name) {
 }
 
 bool LoadCmf(Program& p, const std::string& name) {
-    switch (ReadCmfFile(p, AdoptSystemPath(p, name))) {
-        case CmfRead::Ok: p.SongTitle = BaseName(AdoptSystemPath(p, name)); return true;
+    switch (ReadCmfFile(p, SystemFileName(name))) {
+        case CmfRead::Ok: p.SongTitle = BaseName(SystemFileName(name).text); return true;
         case CmfRead::Missing: Say(name, "FILE LOAD ERROR ! ! (" + Reason(53) + ")"); return false;
         case CmfRead::Failed: Say(name, "FILE LOAD ERROR ! ! (" + Reason(DosErrorNumber(p)) + ")"); return false;
         case CmfRead::OldVersion: Say(name, "Old version not supported."); return false;
@@ -87,7 +87,7 @@ bool LoadCmf(Program& p, const std::string& name) {
 }
 
 bool Write(Program& p, const std::string& name, const std::vector<uint8_t>& bytes) {
-    WriteFileBlock(p, AdoptSystemPath(p, name), bytes.data(), 1, int(bytes.size()));
+    WriteFileBlock(p, SystemFileName(name), bytes.data(), 1, int(bytes.size()));
     if (!DosErrorPending(p)) return true;
     Say(name, "cannot write (" + Reason(DosErrorNumber(p)) + ")");
     return false;
@@ -142,7 +142,7 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
                 // As Save CMF File: only an image that begins as one is written.
                 if (p.CmfImage[0] != 'C')
                     Say(request.input, "Stavit File not Converted");
-                else if (!(done = WriteCmfFile(p, AdoptSystemPath(p, out))))
+                else if (!(done = WriteCmfFile(p, SystemFileName(out))))
                     Say(out, "cannot write (" + Reason(DosErrorNumber(p)) + ")");
                 break;
             case ExportKind::Wav:

@@ -40,16 +40,16 @@ void Record(Program& p, const host::FileFailure& f) { p.DosError = ErrorNumber(f
 
 // Every service starts with a clean record; the system says which names are
 // too long.
-bool Begin(Program& p, const std::string& name) {
+bool Begin(Program& p, const FileName& name) {
     p.DosError = 0;
-    if (name.empty()) {
+    if (name.text.empty()) {
         RecordCode(p, kBadName);
         return false;
     }
     return true;
 }
 
-bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+bool HasWildcards(const FileName& name) { return name.text.find_first_of("*?") != std::string::npos; }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -66,44 +66,44 @@ std::string DirectoryPart(const std::string& name) {
     return name.substr(0, i);
 }
 
+// The name the program gives the system when it remembers none.
+std::string FormedName(const FileName& name) { return name.system.empty() ? host::SystemName(name.text) : name.system; }
+
+// Formed names of one file: the same directory, the name ignoring case.
+bool SameFile(const std::string& a, const std::string& b) {
+    return DirectoryPart(a) == DirectoryPart(b) && SameIgnoringCase(a, b);
+}
+
+FileName DirectoryOf(const FileName& name) {
+    return {DirectoryPart(name.text), name.system.empty() ? "" : DirectoryPart(name.system)};
+}
+
 }  // namespace
 
-std::string HostName(const Program& p, const std::string& name) {
-    // The longest remembered name that is the whole name, or a location it begins with.
-    const Program::RealName* best = nullptr;
-    for (const Program::RealName& r : p.RealNames) {
-        const bool whole = SameIgnoringCase(r.shown, name);
-        const bool location = !r.shown.empty() && IsSeparator(r.shown.back()) &&
-                              name.size() > r.shown.size() &&
-                              SameIgnoringCase(name.substr(0, r.shown.size()), r.shown);
-        if ((whole || location) && (!best || r.shown.size() > best->shown.size())) best = &r;
-    }
-    if (!best) return host::SystemName(name);
-    return best->system + host::SystemPath(host::SystemText(name.substr(best->shown.size())), false);
+std::string HostName(const Program& p, const FileName& name) {
+    const std::string formed = FormedName(name);
+    for (const Program::RealName& r : p.RealNames)
+        if (SameFile(r.formed, formed)) return r.system;
+    return formed;
 }
 
-void RememberRealName(Program& p, const std::string& shown, const std::string& system) {
-    std::erase_if(p.RealNames, [&](const Program::RealName& r) { return SameIgnoringCase(r.shown, shown); });
-    // A file is kept even when the system spells it the same: the program
-    // writes its name in upper case later, and another file whose name
-    // differs only in case must not take its place then. A location keeps
-    // the case it was typed in.
-    const bool location = !shown.empty() && IsSeparator(shown.back());
-    if (!location || host::SystemName(shown) != system) p.RealNames.push_back({shown, system});
+void RememberRealName(Program& p, const FileName& name, const std::string& system) {
+    const std::string formed = FormedName(name);
+    std::erase_if(p.RealNames, [&](const Program::RealName& r) { return SameFile(r.formed, formed); });
+    // Kept even when the system spells it the same: the program writes its
+    // name in upper case later, and another file whose name differs only in
+    // case must not take its place then.
+    p.RealNames.push_back({formed, system});
 }
 
-std::string AdoptSystemPath(Program& p, const std::string& system) {
-    const size_t slash = system.find_last_of('/');
-    if (slash != std::string::npos) {
-        const std::string directory = system.substr(0, slash + 1);
-        RememberRealName(p, host::ShownText(directory), directory);
-    }
-    const std::string shown = host::ShownText(system);
-    RememberRealName(p, shown, system);
-    return shown;
+FileName Within(const FileName& location, const std::string& name) {
+    if (location.system.empty()) return {location.text + name};
+    return {location.text + name, location.system + host::SystemPath(host::SystemText(name), false)};
 }
 
-int FileCount(Program& p, const std::string& mask) {
+FileName SystemFileName(const std::string& system) { return {host::ShownText(system), system}; }
+
+int FileCount(Program& p, const FileName& mask) {
     if (!Begin(p, mask)) return 0;
     std::vector<std::string> names;
     host::FileFailure f = host::ListFiles(HostName(p, mask), names);
@@ -112,12 +112,16 @@ int FileCount(Program& p, const std::string& mask) {
     return int(names.size());
 }
 
-void ReadDirectory(Program& p, std::vector<std::string>& list, std::vector<std::string>* systemNames) {
-    if (list.empty() || !Begin(p, list[0])) return;
+namespace {
+
+// ReadDirectory of a mask that may have its system name.
+void ReadEntries(Program& p, const FileName& mask, std::vector<std::string>& list,
+                 std::vector<std::string>* systemNames) {
+    if (list.empty() || !Begin(p, mask)) return;
     for (size_t i = 1; i < list.size(); ++i)
         if (list[i].size() < 12) return RecordCode(p, kBadRequest);
     std::vector<std::string> names;
-    if (host::FileFailure f = host::ListFiles(HostName(p, list[0]), names)) return Record(p, f);
+    if (host::FileFailure f = host::ListFiles(HostName(p, mask), names)) return Record(p, f);
     if (names.empty()) return RecordCode(p, kNoMoreFiles);
     if (systemNames) systemNames->assign(list.size(), "");
     // A name longer than its entry is kept whole, so it can still be chosen.
@@ -129,7 +133,13 @@ void ReadDirectory(Program& p, std::vector<std::string>& list, std::vector<std::
     }
 }
 
-bool FileExists(Program& p, const std::string& name) {
+}  // namespace
+
+void ReadDirectory(Program& p, std::vector<std::string>& list, std::vector<std::string>* systemNames) {
+    if (!list.empty()) ReadEntries(p, list[0], list, systemNames);
+}
+
+bool FileExists(Program& p, const FileName& name) {
     if (!Begin(p, name)) return false;
     host::FileFacts facts;
     host::FileFailure f = host::StatFile(HostName(p, name), facts);
@@ -145,7 +155,7 @@ bool FileExists(Program& p, const std::string& name) {
     return false;
 }
 
-long FileSize(Program& p, const std::string& name) {
+long FileSize(Program& p, const FileName& name) {
     if (!Begin(p, name)) return -1;
     host::FileFacts facts;
     if (host::FileFailure f = host::StatFile(HostName(p, name), facts)) {
@@ -155,7 +165,7 @@ long FileSize(Program& p, const std::string& name) {
     return long(facts.size);
 }
 
-void ReadFileBlock(Program& p, const std::string& name, uint8_t* memory, int elementSize,
+void ReadFileBlock(Program& p, const FileName& name, uint8_t* memory, int elementSize,
                    int count) {
     if (!Begin(p, name)) return;
     if (elementSize <= 0 || count <= 0) return RecordCode(p, kBadRequest);
@@ -165,7 +175,7 @@ void ReadFileBlock(Program& p, const std::string& name, uint8_t* memory, int ele
     if (got < wanted) RecordCode(p, kShortRead);
 }
 
-void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory, int elementSize,
+void WriteFileBlock(Program& p, const FileName& name, const uint8_t* memory, int elementSize,
                     int count) {
     if (!Begin(p, name)) return;
     if (elementSize <= 0 || count <= 0) return RecordCode(p, kBadRequest);
@@ -183,7 +193,7 @@ void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory, 
     Record(p, f);
 }
 
-std::string ReadFileText(Program& p, const std::string& name, long most) {
+std::string ReadFileText(Program& p, const FileName& name, long most) {
     const long size = FileSize(p, name);
     if (DosErrorPending(p) || size <= 0) return "";
     std::string text(std::min(size, most), '\0');
@@ -291,17 +301,17 @@ int MovedEntry(const Picker& k, const std::string& key) {
 
 }  // namespace
 
-void FilePicker(Program& p, const std::string& mask, std::string& result) {
+void FilePicker(Program& p, const FileName& mask, std::string& result) {
     Picker k;
     k.n = FileCount(p, mask);
     if (DosErrorPending(p)) return DosErrorBox(p, DosErrorNumber(p));
     k.n = std::clamp(k.n, 1, kMaxFiles);
     k.list.assign(k.n + 1, std::string(kEntryWidth, ' '));
-    k.list[0] = mask;
-    ReadDirectory(p, k.list, &k.systemNames);
+    k.list[0] = mask.text;
+    ReadEntries(p, mask, k.list, &k.systemNames);
     k.systemNames.resize(k.list.size());
 
-    DrawPickerWindow(p, mask, k.n);
+    DrawPickerWindow(p, mask.text, k.n);
     GoToPage(p, k, 1, 1);
     const int lastPage = PageOf(k.n);
     for (;;) {
@@ -312,11 +322,9 @@ void FilePicker(Program& p, const std::string& mask, std::string& result) {
         if (key == keys::Enter) {
             result = Trim(k.list[k.current]);
             // The entry opens under its own name, not one rebuilt from what is shown.
-            if (!result.empty() && size_t(k.current) < k.systemNames.size()) {
-                const std::string directory = DirectoryPart(mask);
-                RememberRealName(p, directory + result,
-                                 HostName(p, directory) + k.systemNames[k.current]);
-            }
+            if (!result.empty() && size_t(k.current) < k.systemNames.size())
+                RememberRealName(p, Within(DirectoryOf(mask), result),
+                                 DirectoryPart(FormedName(mask)) + k.systemNames[k.current]);
             return;
         }
         if (key == keys::Esc) return;

@@ -5,42 +5,55 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Program;
 
-// result receives the chosen name without directory; left unchanged on Esc.
-void FilePicker(Program& p, const std::string& mask, std::string& result);
+// A name for the file services: the program's text (code page 437), and for
+// a name inside a location with a system name of its own, the system's name
+// for it. A plain text is a name too.
+struct FileName {
+    std::string text;
+    std::string system;  // empty: the text as the system spells it
+    FileName(std::string text = "", std::string system = "") : text(std::move(text)), system(std::move(system)) {}
+    FileName(const char* text) : text(text) {}
+};
 
-int FileCount(Program& p, const std::string& mask);
+// result receives the chosen name without directory; left unchanged on Esc.
+void FilePicker(Program& p, const FileName& mask, std::string& result);
+
+int FileCount(Program& p, const FileName& mask);
 // list[0] holds the mask; fills list[1..] (each 15 characters) in directory
 // order with the names as shown (code page 437), and systemNames, when
 // given, with the same entries' names on the system.
 void ReadDirectory(Program& p, std::vector<std::string>& list,
                    std::vector<std::string>* systemNames = nullptr);
-bool FileExists(Program& p, const std::string& name);
-long FileSize(Program& p, const std::string& name);  // -1 when missing
+bool FileExists(Program& p, const FileName& name);
+long FileSize(Program& p, const FileName& name);  // -1 when missing
 // Reads elementSize x count bytes from the start of the file.
-void ReadFileBlock(Program& p, const std::string& name, uint8_t* memory, int elementSize,
+void ReadFileBlock(Program& p, const FileName& name, uint8_t* memory, int elementSize,
                    int count);
 // Creates (or replaces) the file with elementSize x count bytes; the old file
 // stays intact until the new one is complete.
-void WriteFileBlock(Program& p, const std::string& name, const uint8_t* memory,
+void WriteFileBlock(Program& p, const FileName& name, const uint8_t* memory,
                     int elementSize, int count);
 // The file's first bytes, at most `most` of them, read with FileSize and
 // ReadFileBlock; empty on failure, which DosErrorPending then tells.
-std::string ReadFileText(Program& p, const std::string& name, long most);
+std::string ReadFileText(Program& p, const FileName& name, long most);
 bool DosErrorPending(const Program& p);
-// The name the system knows a program's name by: the code page 437 text as
-// UTF-8, unless it is (or lies in) a name remembered with RememberRealName.
-std::string HostName(const Program& p, const std::string& name);
-// From now on the shown name (a file, or a location ending in a separator)
-// stands for this name on the system.
-void RememberRealName(Program& p, const std::string& shown, const std::string& system);
-// A path as the system gives it (a command-line argument) in the program's
-// text, remembered with its directory so that the path, and later names in
-// that directory, reach the system's names.
-std::string AdoptSystemPath(Program& p, const std::string& system);
+// The name the system knows a program's name by: its system name, or the
+// text as UTF-8, unless a file of that name was remembered with
+// RememberRealName.
+std::string HostName(const Program& p, const FileName& name);
+// From now on the name stands for this file on the system.
+void RememberRealName(Program& p, const FileName& name, const std::string& system);
+// The name within a location (one ending in a separator), named on the
+// system under the location's own system name when it has one.
+FileName Within(const FileName& location, const std::string& name);
+// A path as the system gives it (a command-line argument), with the
+// program's text for it.
+FileName SystemFileName(const std::string& system);
 int DosErrorNumber(const Program& p);
 // companion, when given, is a list of the same length whose entries follow
 // their names.

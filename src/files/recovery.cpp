@@ -73,7 +73,7 @@ Record ParseRecord(const std::string& text) {
 // Where the song's file goes, as the record keeps it.
 void LocateSong(const Program& p, Record& r) {
     r.title = p.SongTitle;
-    r.file = HostName(p, LocatedName(p.SongPath, kSongMarker, p.SongTitle));
+    r.file = HostName(p, LocatedFile(p, &Program::SongPath, p.SongTitle));
     if (r.file.empty() || r.file[0] != '/') r.file = host::CurrentDirectory() + "/" + r.file;
     r.location = r.file.substr(0, r.file.rfind('/') + 1);
 }
@@ -84,10 +84,9 @@ void PlaceSong(Program& p, const Record& r) {
     p.SongTitle = r.title;
     p.SongPath = kSongMarker;
     if (!r.location.empty() && r.location != host::CurrentDirectory() + "/") {
-        p.SongPath = host::ShownText(r.location);
-        RememberRealName(p, p.SongPath, r.location);
+        PlaceLocation(p, &Program::SongPath, host::ShownText(r.location), r.location);
     }
-    if (!r.file.empty()) RememberRealName(p, LocatedName(p.SongPath, kSongMarker, p.SongTitle), r.file);
+    if (!r.file.empty()) RememberRealName(p, LocatedFile(p, &Program::SongPath, p.SongTitle), r.file);
 }
 
 struct Orphan {

@@ -22,15 +22,29 @@ constexpr int kFieldRoom = 42;
 
 struct Location {
     std::string Program::*value;
+    Program::RealLocation Program::*real;
     const char* marker;
     const char* prompt;
 };
 
 const Location kLocations[3] = {
-    {&Program::SongPath, "*.SVT", "Input Drive/Path for SVT Files "},
-    {&Program::CmfPath, "*.CMF", "Input Drive/Path for CMF Files "},
-    {&Program::SbiPath, "*.SBI", "Input Drive/Path for SBI Files "},
+    {&Program::SongPath, &Program::SongPathName, "*.SVT", "Input Drive/Path for SVT Files "},
+    {&Program::CmfPath, &Program::CmfPathName, "*.CMF", "Input Drive/Path for CMF Files "},
+    {&Program::SbiPath, &Program::SbiPathName, "*.SBI", "Input Drive/Path for SBI Files "},
 };
+
+const Location& LocationOf(const std::string Program::*value) {
+    for (const Location& l : kLocations)
+        if (l.value == value) return l;
+    return kLocations[0];
+}
+
+// The location with its own system name, while it is the text that name was
+// given for.
+FileName LocationName(const Program& p, const Location& l) {
+    const Program::RealLocation& real = p.*l.real;
+    return {p.*l.value, real.shown == p.*l.value ? real.system : ""};
+}
 
 bool IsMarker(const std::string& value, const std::string& marker) {
     return value.empty() || std::equal(value.begin(), value.end(), marker.begin(), marker.end(),
@@ -46,7 +60,10 @@ std::string WithSeparator(const std::string& value, const std::string& marker) {
 }
 
 void UseMarkers(Program& p) {
-    for (const Location& l : kLocations) p.*l.value = l.marker;
+    for (const Location& l : kLocations) {
+        p.*l.value = l.marker;
+        p.*l.real = {};
+    }
 }
 
 // The three lines of the file, or false when it has fewer or holds bytes no
@@ -74,9 +91,8 @@ bool ReadSettingsLines(Program& p, std::vector<std::string>& values) {
 void WriteSettings(Program& p) {
     std::string text;
     for (const Location& l : kLocations) {
-        const std::string& value = p.*l.value;
-        const std::string remembered = HostName(p, value);
-        text += (remembered == host::SystemName(value) ? host::SystemText(value) : remembered) + "\r\n";
+        const FileName location = LocationName(p, l);
+        text += (location.system.empty() ? host::SystemText(location.text) : location.system) + "\r\n";
     }
     WriteFileBlock(p, kSettingsFile, reinterpret_cast<const uint8_t*>(text.data()), 1, int(text.size()));
     if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
@@ -91,6 +107,24 @@ std::string LocatedName(const std::string& location, const std::string& marker,
 
 std::string LocatedMask(const std::string& location, const std::string& marker) {
     return IsMarker(location, marker) ? marker : location + marker;
+}
+
+FileName LocatedFile(const Program& p, const std::string Program::*location, const std::string& name) {
+    const Location& l = LocationOf(location);
+    return IsMarker(p.*location, l.marker) ? FileName{name} : Within(LocationName(p, l), name);
+}
+
+FileName LocatedFiles(const Program& p, const std::string Program::*location) {
+    return LocatedFile(p, location, LocationOf(location).marker);
+}
+
+void PlaceLocation(Program& p, const std::string Program::*location, const std::string& shown,
+                   const std::string& system) {
+    const Location& l = LocationOf(location);
+    p.*l.value = shown;
+    // A location the system spells as its text keeps the separators it was
+    // written with.
+    p.*l.real = host::SystemName(shown) == system ? Program::RealLocation{} : Program::RealLocation{shown, system};
 }
 
 void ReadSettings(Program& p) {
@@ -111,8 +145,7 @@ void ReadSettings(Program& p) {
         // names it: that is what Set Paths writes back, so it reads the same.
         const std::string system = host::SystemPath(WithSeparator(values[i], l.marker));
         const std::string shown = WithSeparator(host::ShownText(values[i]), l.marker);
-        p.*l.value = host::SystemName(shown) == system ? shown : host::ShownText(system);
-        RememberRealName(p, p.*l.value, system);
+        PlaceLocation(p, l.value, host::SystemName(shown) == system ? shown : host::ShownText(system), system);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "files/file_picker.h"
+
 struct Program;
 
 // Start-up reading of "stavit.set" (markers when it does not exist).
@@ -12,3 +14,12 @@ std::string LocatedName(const std::string& location, const std::string& marker,
                         const std::string& name);
 // A picker mask: the marker itself, or value + marker.
 std::string LocatedMask(const std::string& location, const std::string& marker);
+// A file in one of the program's locations (&Program::SongPath, CmfPath or
+// SbiPath), and the mask of the location's files, for the file services:
+// named on the system under that location's own system name.
+FileName LocatedFile(const Program& p, const std::string Program::*location, const std::string& name);
+FileName LocatedFiles(const Program& p, const std::string Program::*location);
+// The location becomes the shown text, which stands for this name on the
+// system.
+void PlaceLocation(Program& p, const std::string Program::*location, const std::string& shown,
+                   const std::string& system);

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kSongMarker = "*.SVT";
 // What the title field shows inside its dialog: columns 45-69.
 constexpr int kTitleRoom = 25;
 constexpr size_t kLongestBaseName = 16, kLongestFileName = 20;
@@ -239,7 +238,7 @@ void CommitSong(Program& p, const SongData& d) {
 }
 
 // The whole file as text; a file the system cannot read is a run-time error.
-std::string ReadSongBytes(Program& p, const std::string& fileName) {
+std::string ReadSongBytes(Program& p, const FileName& fileName) {
     std::string bytes = ReadFileText(p, fileName, kMostBytes);
     if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
     // A DOS end-of-file mark ends the text.
@@ -424,7 +423,7 @@ void SaveSongFile(Program& p) {
         return BackToEditor(p);
     }
     const std::string text = SongText(p);
-    WriteFileBlock(p, LocatedName(p.SongPath, kSongMarker, title),
+    WriteFileBlock(p, LocatedFile(p, &Program::SongPath, title),
                    reinterpret_cast<const uint8_t*>(text.data()), 1, int(text.size()));
     if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
     p.SongTitle = title;
@@ -447,7 +446,7 @@ void LoadSongFile(Program& p) {
         SaveWholeScreen(p);
     }
     std::string name;
-    FilePicker(p, LocatedMask(p.SongPath, kSongMarker), name);
+    FilePicker(p, LocatedFiles(p, &Program::SongPath), name);
     RestoreWholeScreen(p);
     if (name.empty()) return BackToEditor(p);
 
@@ -456,7 +455,7 @@ void LoadSongFile(Program& p) {
 
 void LoadNamedSongFile(Program& p, const std::string& name) {
     SaveWholeScreen(p);
-    if (!ReadSongFile(p, LocatedName(p.SongPath, kSongMarker, name))) {
+    if (!ReadSongFile(p, LocatedFile(p, &Program::SongPath, name))) {
         ShowLoadError(p);
         RestoreWholeScreen(p);
         return BackToEditor(p);
@@ -467,7 +466,7 @@ void LoadNamedSongFile(Program& p, const std::string& name) {
     BackToEditor(p);
 }
 
-bool ReadSongFile(Program& p, const std::string& fileName) {
+bool ReadSongFile(Program& p, const FileName& fileName) {
     return ReadSongText(p, ReadSongBytes(p, fileName));
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "files/file_picker.h"
+
 struct Program;
 
 void LoadSongFile(Program& p);
@@ -13,7 +15,7 @@ void ClearSong(Program& p);
 void LoadNamedSongFile(Program& p, const std::string& name);
 // ReadSongText of a file's text; a file the system cannot read throws
 // RunTimeError.
-bool ReadSongFile(Program& p, const std::string& fileName);
+bool ReadSongFile(Program& p, const FileName& fileName);
 // The not-saved question: "Y" or "N". A "Y" gives up the song's recovery file.
 char ConfirmDiscard(Program& p);
 // A question in the frame, place and colours of the not-saved question,

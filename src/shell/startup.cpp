@@ -95,19 +95,25 @@ bool Startup(Program& p) {
 }
 
 void LoadFileAtStart(Program& p, const std::string& systemPath) {
-    const std::string path = AdoptSystemPath(p, systemPath);
-    const size_t slash = path.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = path.substr(directory.size());
+    const FileName path = SystemFileName(systemPath);
+    const size_t slash = path.text.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "" : path.text.substr(0, slash + 1);
+    const std::string name = path.text.substr(directory.size());
     const bool cmf = EndsWith(UpperCase(name), ".CMF");
-    std::string& location = cmf ? p.CmfPath : p.SongPath;
-    const std::string named = directory.empty() ? (cmf ? "*.CMF" : "*.SVT") : directory;
+    std::string Program::*location = cmf ? &Program::CmfPath : &Program::SongPath;
+    // The directory becomes the location; it and the file in it keep their
+    // names on the system.
+    auto place = [&] {
+        if (directory.empty()) p.*location = cmf ? "*.CMF" : "*.SVT";
+        else PlaceLocation(p, location, directory, systemPath.substr(0, systemPath.find_last_of('/') + 1));
+        RememberRealName(p, LocatedFile(p, location, name), systemPath);
+    };
     // A song brought back keeps its location until it is given up.
     const bool songKept = !cmf && !p.SongSaved;
     // The menus load only files their picker lists; a name typed in the shell
     // may name none, which is said here.
     if (!FileExists(p, path)) {
-        if (!songKept) location = named;
+        if (!songKept) place();
         DosErrorBox(p, DosErrorPending(p) ? DosErrorNumber(p) : 53);
         return;
     }
@@ -121,7 +127,7 @@ void LoadFileAtStart(Program& p, const std::string& systemPath) {
             p.SongSaved = true;
             ClearSong(p);
         }
-        location = named;
+        place();
         try {
             LoadNamedSongFile(p, name);
         } catch (const RunTimeError& e) {
@@ -129,7 +135,7 @@ void LoadFileAtStart(Program& p, const std::string& systemPath) {
         }
         return;
     }
-    location = named;
+    place();
     if (LoadNamedCmfFile(p, name)) {
         p.SongTitle = name;
         ShowInfoLine(p);

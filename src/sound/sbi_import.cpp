@@ -31,10 +31,10 @@ void ImportSbi(Program& p, int slot) {
     SaveScreen(p, 1, 1, 25, 80, &saved[1]);
     for (;;) {
         std::string chosen;
-        FilePicker(p, LocatedMask(p.SbiPath, "*.SBI"), chosen);
+        FilePicker(p, LocatedFiles(p, &Program::SbiPath), chosen);
         if (chosen.empty()) break;
         uint8_t file[kSbiSize] = {};
-        ReadFileBlock(p, LocatedName(p.SbiPath, "*.SBI", chosen), file, 2, kSbiSize / 2);
+        ReadFileBlock(p, LocatedFile(p, &Program::SbiPath, chosen), file, 2, kSbiSize / 2);
         if (DosErrorPending(p)) {
             DosErrorBox(p, DosErrorNumber(p));
             break;

@@ -136,7 +136,7 @@ TEST_F(FilesTest, AccentedLocationsAreUtf8OnTheSystemAndInTheFile) {
     SetPaths(p);
     EXPECT_EQ(p.SongPath, "\x9a" "bung/");
     EXPECT_EQ(ReadText("stavit.set"), "\xc3\x9c" "bung/\r\n*.CMF\r\n*.SBI\r\n");
-    EXPECT_EQ(FileCount(p, LocatedMask(p.SongPath, "*.SVT")), 1);
+    EXPECT_EQ(FileCount(p, LocatedFiles(p, &Program::SongPath)), 1);
     EXPECT_FALSE(DosErrorPending(p));
 }
 
@@ -147,7 +147,7 @@ TEST_F(FilesTest, ALocationTheCodePageCannotSpellStillWorks) {
     WriteText("stavit.set", polish + "\r\n*.CMF\r\n*.SBI\r\n");
     ReadSettings(p);
     EXPECT_EQ(p.SongPath, "?\xa2" "dz/");
-    EXPECT_EQ(FileCount(p, LocatedMask(p.SongPath, "*.SVT")), 1);
+    EXPECT_EQ(FileCount(p, LocatedFiles(p, &Program::SongPath)), 1);
     h.Key(keys::Esc);
     SetPaths(p);
     EXPECT_EQ(ReadText("stavit.set"), polish + "/\r\n*.CMF\r\n*.SBI\r\n");
@@ -165,8 +165,62 @@ TEST_F(FilesTest, ALocationTheCodePageCannotSpellReadsBackTheSame) {
     EXPECT_EQ(ReadText("stavit.set"), "s\x87ngs/\r\n*.CMF\r\n*.SBI\r\n");
     ReadSettings(p);
     EXPECT_EQ(p.SongPath, "s?ngs/");
-    EXPECT_EQ(FileCount(p, LocatedMask(p.SongPath, "*.SVT")), 0);
+    EXPECT_EQ(FileCount(p, LocatedFiles(p, &Program::SongPath)), 0);
     EXPECT_FALSE(DosErrorPending(p));
+}
+
+// Locations whose names are not UTF-8 all show "?": the song's and the CMF
+// location's alike, the SBI location's alike ignoring case. Each stays its
+// own directory from the start, through Set Paths and the song's saves.
+TEST(AlikeLocations, StayApartThroughStartUpSetPathsAndSaves) {
+    TempDir dir;
+    const std::string song = "\x9emf/", cmf = "\xd0mf/", sbi = "\xd0mF/";
+    for (const std::string& d : {song, cmf, sbi}) fs::create_directory(d);
+    WriteText(song + "song.svt", "");
+    WriteText(cmf + "music.cmf", "");
+    WriteText(sbi + "voice.sbi", "");
+    const std::string settings = song + "\r\n" + cmf + "\r\n" + sbi + "\r\n";
+    WriteText("stavit.set", settings);
+    auto expectApart = [&](Program& p, int songs) {
+        EXPECT_EQ(p.SongPath, "?mf/");
+        EXPECT_EQ(p.CmfPath, "?mf/");
+        EXPECT_EQ(p.SbiPath, "?mF/");
+        EXPECT_EQ(HostName(p, LocatedFiles(p, &Program::SongPath)), song + "*.SVT");
+        EXPECT_EQ(HostName(p, LocatedFiles(p, &Program::CmfPath)), cmf + "*.CMF");
+        EXPECT_EQ(HostName(p, LocatedFiles(p, &Program::SbiPath)), sbi + "*.SBI");
+        EXPECT_EQ(FileCount(p, LocatedFiles(p, &Program::SongPath)), songs);
+        EXPECT_EQ(FileCount(p, LocatedFiles(p, &Program::CmfPath)), 1);
+        EXPECT_EQ(FileCount(p, LocatedFiles(p, &Program::SbiPath)), 1);
+    };
+    WatchingHost h;
+    Program p{h};
+    Startup(p);
+    expectApart(p, 1);
+
+    for (int i = 0; i < 3; ++i) h.Key(keys::Enter);
+    SetPaths(p);
+    EXPECT_EQ(ReadText("stavit.set"), settings);
+    expectApart(p, 1);
+
+    h.Key(keys::CtrlY);
+    h.Type("tune\r");
+    SaveSongFile(p);
+    WriteText(song + "old.svt", ReadText(song + "TUNE.SVT"));
+    h.Type("S");  // sorted: TUNE.SVT, old.svt (chosen, and saved over), song.svt
+    h.Key(keys::Down);
+    h.Key(keys::Enter);
+    LoadSongFile(p);
+    ASSERT_EQ(p.SongTitle, "old.svt");
+    h.Key(keys::Enter);
+    SaveSongFile(p);
+    EXPECT_EQ(Listing(song), (std::vector<std::string>{"TUNE.SVT", "old.svt", "song.svt"}));
+    EXPECT_EQ(Listing(cmf), std::vector<std::string>{"music.cmf"});
+    EXPECT_EQ(Listing(sbi), std::vector<std::string>{"voice.sbi"});
+
+    host::ScriptHost again;
+    Program q{again};
+    Startup(q);
+    expectApart(q, 3);
 }
 
 TEST_F(FilesTest, ALongLocationIsTypedWholeAndShownInsideTheFrames) {
@@ -187,7 +241,7 @@ TEST_F(FilesTest, ALongLocationIsTypedWholeAndShownInsideTheFrames) {
     EXPECT_TRUE(h.Shown("~" + location.substr(location.size() - 40) + " \xba", 13, 36));
     h.Key(keys::Enter);
     std::string chosen;
-    FilePicker(p, LocatedMask(p.SongPath, "*.SVT"), chosen);
+    FilePicker(p, LocatedFiles(p, &Program::SongPath), chosen);
     EXPECT_EQ(chosen, "song.svt");
     // The heading keeps the end of the mask and stays on row 1 inside the frame.
     const std::string mask = location + "/*.SVT";
