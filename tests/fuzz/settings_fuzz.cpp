@@ -1,7 +1,7 @@
 // The settings file: any bytes as stavit.set, read at start-up. Each of the
 // three locations is its marker or a location that ends in a separator and
 // holds no control byte; Set Paths, accepted as shown, writes a file that
-// the next start-up reads back the same.
+// the next start-up reads back the same, also where locations show alike.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -42,15 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::ScriptHost h2;
     Program q{h2};
     Startup(q);
-    // "?" stands for each character the code page cannot spell, and the
-    // system names of such locations are remembered by the text shown: two
-    // locations that both show a "?" may share one (one the same as the
-    // other ignoring case, or its start), and the later then stands for both.
-    // That limit of the remembered names is left out here.
     const std::string Program::*locations[3] = {&Program::SongPath, &Program::CmfPath, &Program::SbiPath};
-    int unspelt = 0;
-    for (auto location : locations) unspelt += (p.*location).find('?') != std::string::npos;
-    for (auto location : locations)
-        if (unspelt < 2 || (p.*location).find('?') == std::string::npos) FUZZ_CHECK(q.*location == p.*location);
+    // Each location reads back as it was shown, and as the same place on the system.
+    for (auto location : locations) {
+        FUZZ_CHECK(q.*location == p.*location);
+        FUZZ_CHECK(HostName(q, LocatedFiles(q, location)) == HostName(p, LocatedFiles(p, location)));
+    }
     return 0;
 }
