@@ -475,3 +475,15 @@ TEST(MusicDriver, PauseWhileANoteWaitsForTheOneBefore) {
     card.RenderSeconds(0.5);
     EXPECT_NEAR(PeakFrequency(card.samples, 1.52, 1.98, 300, 400), 329.6, 1.0);
 }
+
+// Every voice held, A4 the longest: "note-on A4, note-off A4" in one tick
+// takes A4's own voice for the new A4, and the note-off is the old note's.
+TEST(MusicDriver, ReStruckKeyWithEveryVoiceHeldSounds) {
+    std::vector<uint8_t> m = {0x00, 0x90, 0x45, 0x7F};
+    for (uint8_t key = 84; key < 92; ++key) m.insert(m.end(), {0x00, key, 0x20});
+    m.insert(m.end(), {0x30, 0x45, 0x7F, 0x00, 0x45, 0x00, 0x30, 0xFF, 0x2F});
+    host::OfflineCard card;
+    StartImage(card, MakeImage({kSine}, m));
+    card.RenderSeconds(1.0);
+    EXPECT_GT(Magnitude(card.samples, 0.6, 0.95, 440), 0.5 * Magnitude(card.samples, 0.1, 0.45, 440));
+}

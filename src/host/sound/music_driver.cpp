@@ -146,13 +146,17 @@ bool IsPercussion(const MusicDriver& d, int channel) {
     return d.rhythm && channel >= kFirstPercussionChannel;
 }
 
-void NoteOff(MusicDriver& d, const FmPart& part, int channel, int key) {
+void NoteOff(MusicDriver& d, FmPart& part, int channel, int key) {
     if (IsPercussion(d, channel)) {
         int p = channel - kFirstPercussionChannel;
         if (d.percussionKey[p] != key || d.percussionOwner[p] != &part) return;
         d.bd &= uint8_t(~kPercussionBit[p]);
         WriteRhythm(d);
         d.percussionKey[p] = -1;
+        return;
+    }
+    if (part.owed[channel][key]) {  // the note-off of a note already cut
+        --part.owed[channel][key];
         return;
     }
     // The voice that has held the channel's key longest.
@@ -187,12 +191,13 @@ void StartVoice(MusicDriver& d, int c) {
     WriteFrequency(d, c, Pitch(*v.owner, v.channel, v.key), !held);
 }
 
-void NoteOn(MusicDriver& d, const FmPart& part, int channel, int key, int velocity) {
+void NoteOn(MusicDriver& d, FmPart& part, int channel, int key, int velocity) {
     if (velocity == 0) return NoteOff(d, part, channel, key);
     if (IsPercussion(d, channel)) return PercussionOn(d, part, channel, key, velocity);
     int c = VoiceForNote(d);
     FmVoice& v = d.voices[c];
     bool taken = v.key >= 0;
+    if (taken) ++v.owner->owed[v.channel][v.key];
     v.key = key;
     v.channel = channel;
     v.program = part.program[channel];
@@ -221,7 +226,9 @@ void Retune(MusicDriver& d, const FmPart& part, int channel) {
 }
 
 // Every note of a part off (all channels when channel is -1).
-void PartNotesOff(MusicDriver& d, const FmPart& part, int channel) {
+void PartNotesOff(MusicDriver& d, FmPart& part, int channel) {
+    for (int ch = 0; ch < 16; ++ch)
+        if (channel < 0 || ch == channel) std::fill(std::begin(part.owed[ch]), std::end(part.owed[ch]), 0);
     for (int c = 0; c < 9; ++c) {
         FmVoice& v = d.voices[c];
         if (v.key >= 0 && v.owner == &part && (channel < 0 || v.channel == channel)) Release(d, c);

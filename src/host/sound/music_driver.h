@@ -24,6 +24,9 @@ struct FmPart {
     int program[16] = {};
     int bend[16] = {};       // pitch wheel, -8192..8191
     int transpose[16] = {};  // 1/128 semitones, from the CMF controllers 68h and 69h
+    // Notes of a channel and key whose voice a later note took: the next
+    // note-offs of that key are theirs, not the notes' still sounding.
+    uint8_t owed[16][128] = {};
 };
 
 // One of the nine two-operator channels of the chip, lent to the notes of any
@@ -33,7 +36,7 @@ struct FmVoice {
     int channel = 0;       // CMF channel of the note it holds or held last
     int program = 0;       // the channel's program when the note began
     int velocity = 0;
-    const FmPart* owner = nullptr;
+    FmPart* owner = nullptr;
     uint8_t b0 = 0;        // last block/f-number high byte written, without key-on
     bool waiting = false;  // taken from a note still held: waits while that one fades out
     uint64_t startAt = 0;  // chip sample at which it starts
