@@ -88,7 +88,7 @@ void BM_PasteChangingOneMeasure(benchmark::State& state) {
     CopyMeasure(b.p);
     EndSelection(b.p);
     for (auto _ : state) {
-        b.Pass([&] { b.p.MeasureNotes[1][30].replace(0, 4, "R485"); });
+        b.Pass([&] { b.p.song.MeasureNotes[1][30].replace(0, 4, "R485"); });
         b.Pass([&] { PasteMeasure(b.p); });
     }
     state.counters["measures_in_step"] = b.MeasuresInLastStep();

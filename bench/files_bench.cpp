@@ -36,14 +36,14 @@ struct WorkDirectory {
 };
 
 void FillSong(Program& p) {
-    p.VoicesUsed = kVoices;
-    p.MeasureCount = kMeasures;
+    p.song.VoicesUsed = kVoices;
+    p.song.MeasureCount = kMeasures;
     for (int v = 1; v <= kVoices; ++v)
         for (int m = 1; m <= kMeasures; ++m) {
             std::string text(kMeasureTextLength, ' ');
             for (int s = 0; s < 16; ++s) text.replace(4 * s, 4, " 4" + std::to_string(85 + (s + v + m) % 12));
-            p.MeasureNotes[v][m] = text;
-            p.MeasureFill[v][m] = 16;
+            p.song.MeasureNotes[v][m] = text;
+            p.song.MeasureFill[v][m] = 16;
         }
 }
 
@@ -59,7 +59,7 @@ void BM_SaveAndLoadLargestSong(benchmark::State& state) {
         SaveSongFile(p);
         h.Key(keys::Enter);
         LoadSongFile(p);
-        benchmark::DoNotOptimize(p.MeasureFill);
+        benchmark::DoNotOptimize(p.song.MeasureFill);
     }
 }
 BENCHMARK(BM_SaveAndLoadLargestSong)->Unit(benchmark::kMillisecond);

@@ -9,14 +9,14 @@
 
 inline void FillWithSixteenths(Program& p, int signature) {
     SetSignature(p, signature);
-    p.VoicesUsed = kVoices;
-    p.MeasureCount = kMeasures;
+    p.song.VoicesUsed = kVoices;
+    p.song.MeasureCount = kMeasures;
     for (int v = 1; v <= kVoices; ++v)
         for (int m = 1; m <= kMeasures; ++m) {
             std::string text(kMeasureTextLength, ' ');
-            for (int i = 0; i < p.MeasureLength; ++i)
+            for (int i = 0; i < p.song.MeasureLength; ++i)
                 text.replace(4 * i, 4, " 4" + std::to_string(85 + i % 12));
-            p.MeasureNotes[v][m] = text;
-            p.MeasureFill[v][m] = p.MeasureLength;
+            p.song.MeasureNotes[v][m] = text;
+            p.song.MeasureFill[v][m] = p.song.MeasureLength;
         }
 }

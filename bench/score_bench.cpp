@@ -13,7 +13,7 @@ namespace {
 
 // Every voice of the first page full of sixteenths spread over the rows.
 void FillPage(Program& p) {
-    p.VoicesUsed = kVoices;
+    p.song.VoicesUsed = kVoices;
     for (int v = 1; v <= kVoices; ++v)
         for (int m = 1; m <= 3; ++m) {
             std::string text(kMeasureTextLength, ' ');
@@ -21,8 +21,8 @@ void FillPage(Program& p) {
                 int semitone = (s + v) % 12;
                 text.replace(4 * s, 4, std::string(" 4") + std::to_string(85 + semitone));
             }
-            p.MeasureNotes[v][m] = text;
-            p.MeasureFill[v][m] = 16;
+            p.song.MeasureNotes[v][m] = text;
+            p.song.MeasureFill[v][m] = 16;
         }
 }
 

@@ -87,14 +87,14 @@ void BM_PlayingPass(benchmark::State& state) {
     Startup(p);
     // Sixty measures of sixteenths in nine voices would not fit the image
     // twelve times over: one voice of a dotted half note a measure does.
-    p.MeasureCount = kMeasures;
+    p.song.MeasureCount = kMeasures;
     SetSignature(p, 2);
     for (int m = 1; m <= kMeasures; ++m) {
-        p.MeasureNotes[1][m] = " 413" + std::string(kMeasureTextLength - 4, ' ');
-        p.MeasureFill[1][m] = 12;
+        p.song.MeasureNotes[1][m] = " 413" + std::string(kMeasureTextLength - 4, ' ');
+        p.song.MeasureFill[1][m] = 12;
     }
-    p.SequenceCount = 12;
-    for (int s = 1; s <= 12; ++s) p.SequenceFrom[s] = 1, p.SequenceTo[s] = kMeasures;
+    p.song.SequenceCount = 12;
+    for (int s = 1; s <= 12; ++s) p.song.SequenceFrom[s] = 1, p.song.SequenceTo[s] = kMeasures;
     Play(p);
     if (p.Music.measures.size() != 720) state.SkipWithError("the song did not convert");
     for (MeasureStart& m : p.Music.measures) m.tick = 0;

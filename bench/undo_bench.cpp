@@ -66,8 +66,8 @@ void BM_MemoryOf1000Steps(benchmark::State& state) {
         Program p{h};
         FillWithSixteenths(p, 1);  // 4/4: sixteen a measure
         for (int m = 1; m <= 3; ++m) {  // room on the page for voice 1's notes
-            p.MeasureNotes[1][m] = std::string(kMeasureTextLength, ' ');
-            p.MeasureFill[1][m] = 0;
+            p.song.MeasureNotes[1][m] = std::string(kMeasureTextLength, ' ');
+            p.song.MeasureFill[1][m] = 0;
         }
         DrawStaff(p);
         StartHistory(p);

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-Program::Program(host::Host& h) : host(h) {
-    for (int v = 1; v <= kVoices; ++v) VoiceVelocity[v] = 100;
-}
+Program::Program(host::Host& h) : host(h) {}
 
 void RecreateCmfImage(Program& p) {
     std::fill(p.CmfImage.begin(), p.CmfImage.end(), 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "score/undo.h"
+#include "song.h"
 
 namespace host {
 class Host;
@@ -34,14 +35,7 @@ struct ProgramEnd {
     int signal;
 };
 
-constexpr int kVoices = 9;
-constexpr int kMeasures = 60;
-constexpr int kSlots = 23;
-constexpr int kMeasureTextLength = 92;
 constexpr int kCmfImageSize = 65536;
-
-// Key-signature letters, index into KeySharp / KeyFlat.
-enum Letter { LetterC = 0, LetterD, LetterE, LetterF, LetterG, LetterA, LetterB };
 
 struct HardwareCursor {
     int row = 1;
@@ -86,17 +80,9 @@ struct Program {
     int MouseShowCount = -1;  // the mouse driver's show counter; visible at 0
     ScreenBuffer ScreenSaveBuffer{};
 
-    // --- Song model
-    std::string MeasureNotes[kVoices + 1][kMeasures + 1];
-    int MeasureFill[kVoices + 1][kMeasures + 1] = {};
-    int VoicesUsed = 1;
-    int MeasureCount = 0;
+    // --- The song, and the furthest page reached in it
+    Song song;
     int LastPage = 1;
-    bool KeySharp[7] = {};
-    bool KeyFlat[7] = {};
-    int SignatureIndex = 1;
-    std::string SignatureText = "4/4";
-    int MeasureLength = 16;
 
     // --- Editor state
     int CurrentVoice = 1;
@@ -147,11 +133,6 @@ struct Program {
     // --- Conversion, tempo and sequence
     std::vector<uint8_t> CmfImage = std::vector<uint8_t>(kCmfImageSize, 0);
     int32_t CmfLength = 0;
-    int Tempo = 120;
-    int DurationScale = 120;
-    int SequenceCount = 0;
-    int SequenceFrom[13] = {};
-    int SequenceTo[13] = {};
     // The image's source; for a song, its measures' start ticks. The song's
     // conversion as it was when the image was made or loaded tells whether
     // the song has changed since.
@@ -162,11 +143,6 @@ struct Program {
     int MarkedMeasure = 0;  // the measure whose staff lines show it is heard
 
     // --- Instruments and voices
-    uint8_t InstrumentCache[17][16] = {};  // slots 1-16
-    std::string InstrumentNames[17];
-    int VoiceInstrument[kVoices + 1] = {};
-    std::string VoiceInstrumentName[kVoices + 1];
-    int VoiceVelocity[kVoices + 1] = {};
     int SavedVelocities[kVoices + 1] = {};
     bool PlayVoiceActive = false;
 

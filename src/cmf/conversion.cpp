@@ -64,9 +64,9 @@ void NextNote(const Program& p, int voice, VoiceState& vs, ImageWriter& w) {
     }
     JoinedNote note = JoinNote(vs.stream, vs.pos);
     vs.pos += 3 * size_t(note.codes - 1);
-    vs.remaining = NoteTicks(note.sixteenths, p.DurationScale);
+    vs.remaining = NoteTicks(note.sixteenths, p.song.DurationScale);
     vs.key = note.key;
-    int velocity = note.rest ? 0 : (p.VoiceVelocity[voice] & 0xFF);
+    int velocity = note.rest ? 0 : (p.song.VoiceVelocity[voice] & 0xFF);
     w.Event({0x90 + voice - 1, note.key, velocity});
 }
 
@@ -104,10 +104,10 @@ std::vector<int> PlayingOrder(const Program& p) {
     auto add = [&](int from, int to) {
         for (int m = std::max(from, 1); m <= std::min(to, kMeasures); ++m) order.push_back(m);
     };
-    if (p.SequenceCount > 0) {
-        for (int s = 1; s <= std::min(p.SequenceCount, 12); ++s) add(p.SequenceFrom[s], p.SequenceTo[s]);
+    if (p.song.SequenceCount > 0) {
+        for (int s = 1; s <= std::min(p.song.SequenceCount, 12); ++s) add(p.song.SequenceFrom[s], p.song.SequenceTo[s]);
     } else {
-        add(1, p.MeasureCount);
+        add(1, p.song.MeasureCount);
     }
     return order;
 }
@@ -116,7 +116,7 @@ std::string VoiceStream(const Program& p, int voice, int from) {
     std::string stream;
     std::vector<int> order = PlayingOrder(p);
     for (size_t k = size_t(std::max(from, 0)); k < order.size(); ++k)
-        stream += StripMeasure(p.MeasureNotes[voice][order[k]]);
+        stream += StripMeasure(p.song.MeasureNotes[voice][order[k]]);
     return stream;
 }
 
@@ -131,7 +131,7 @@ std::vector<MeasureStart> MeasureStarts(const Program& p, int from) {
     for (size_t k = size_t(std::max(from, 0)); k < order.size(); ++k) {
         measures.push_back(order[k]);
         offsets.push_back(stream.size());
-        stream += StripMeasure(p.MeasureNotes[1][order[k]]);
+        stream += StripMeasure(p.song.MeasureNotes[1][order[k]]);
     }
     std::vector<MeasureStart> starts;
     int64_t tick = 0;
@@ -141,10 +141,10 @@ std::vector<MeasureStart> MeasureStarts(const Program& p, int from) {
         for (int c = 0; c < note.codes; ++c) {
             size_t at = pos + 3 * size_t(c);
             while (starts.size() < offsets.size() && offsets[starts.size()] <= at)
-                starts.push_back({tick + NoteTicks(before, p.DurationScale), measures[starts.size()]});
+                starts.push_back({tick + NoteTicks(before, p.song.DurationScale), measures[starts.size()]});
             before += ParseNoteCode(stream.substr(at, 3)).length;
         }
-        tick += NoteTicks(note.sixteenths, p.DurationScale);
+        tick += NoteTicks(note.sixteenths, p.song.DurationScale);
         pos += 3 * size_t(note.codes);
     }
     while (starts.size() < offsets.size()) starts.push_back({tick, measures[starts.size()]});
@@ -160,17 +160,17 @@ void WriteHeader(const Program& p, int voices, ImageWriter& w) {
     w.Word(56 + 16 * voices);
     // Ticks per quarter note: what a quarter lasts at the song's tempo, so
     // that a reader of the file finds its beat (48 at the default tempo).
-    w.Word(NoteTicks(4, p.DurationScale));
+    w.Word(NoteTicks(4, p.song.DurationScale));
     w.Word(96);
     w.Word(0);
     w.Word(0);
     w.Word(0);
     for (int c = 0; c < 16; ++c) w.Byte(c < voices ? 1 : 0);
     w.Word(voices);
-    w.Word(p.Tempo);
+    w.Word(p.song.Tempo);
     for (int v = 1; v <= voices; ++v) {
-        int slot = std::clamp(p.VoiceInstrument[v], 1, 16);
-        for (int i = 0; i < 16; ++i) w.Byte(p.InstrumentCache[slot][i]);
+        int slot = std::clamp(p.song.VoiceInstrument[v], 1, 16);
+        for (int i = 0; i < 16; ++i) w.Byte(p.song.InstrumentCache[slot][i]);
     }
     for (int i = 0; i < 16; ++i) w.Byte(0);
 }
@@ -237,7 +237,7 @@ void ShowTooLarge(Program& p) {
 // Play Voice silenced the other voices only for this image.
 void PutPlayVoiceVelocitiesBack(Program& p) {
     if (!p.PlayVoiceActive) return;
-    for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = p.SavedVelocities[v];
+    for (int v = 1; v <= kVoices; ++v) p.song.VoiceVelocity[v] = p.SavedVelocities[v];
 }
 
 }  // namespace
@@ -297,11 +297,11 @@ ParsedNote ParseNoteCode(const std::string& code) {
 CmfBuildResult BuildCmfImage(const Program& p, std::vector<uint8_t>& image, int from) {
     std::fill(image.begin(), image.end(), 0);
     CmfBuildResult r;
-    const int voices = std::clamp(p.VoicesUsed, 1, kVoices);
-    const int measures = std::clamp(p.MeasureCount, 0, kMeasures);
+    const int voices = std::clamp(p.song.VoicesUsed, 1, kVoices);
+    const int measures = std::clamp(p.song.MeasureCount, 0, kMeasures);
     for (int v = 1; v <= voices; ++v) {
         for (int m = 1; m <= measures; ++m) {
-            if (p.MeasureFill[v][m] < p.MeasureLength) {
+            if (p.song.MeasureFill[v][m] < p.song.MeasureLength) {
                 r.status = CmfBuildStatus::IncompleteMeasure;
                 r.voice = v;
                 r.measure = m;
@@ -334,7 +334,7 @@ bool SongChangedSinceImage(const Program& p) {
 }
 
 void ConvertSong(Program& p) {
-    if (p.MeasureCount == 0) {
+    if (p.song.MeasureCount == 0) {
         PutPlayVoiceVelocitiesBack(p);
         return;
     }

@@ -35,7 +35,7 @@ bool AskFrom(Program& p, int q, int& from) {
     double v = 0;
     for (;;) {
         if (!AskMeasureNumber(p, q + 7, 41, v)) return false;
-        if (v == 0 || v > p.MeasureCount || RoundHalfEven(v) < 1) {
+        if (v == 0 || v > p.song.MeasureCount || RoundHalfEven(v) < 1) {
             Beep(p);
             continue;
         }
@@ -48,7 +48,7 @@ bool AskTo(Program& p, int q, int from, int& to) {
     double v = 0;
     for (;;) {
         if (!AskMeasureNumber(p, q + 7, 54, v)) return false;
-        if (v == 0 || v > p.MeasureCount || v < from) {
+        if (v == 0 || v > p.song.MeasureCount || v < from) {
             Beep(p);
             continue;
         }
@@ -59,9 +59,9 @@ bool AskTo(Program& p, int q, int from, int& to) {
 
 // Keeps the stored sequence (false) or clears it for a new entry (true).
 bool AskChangeSequence(Program& p) {
-    for (int s = 1; s <= p.SequenceCount && s <= 12; ++s) {
-        PrintAt(p, NumberText(p.SequenceFrom[s]), s + 7, 41, 31);
-        PrintAt(p, NumberText(p.SequenceTo[s]), s + 7, 54, 31);
+    for (int s = 1; s <= p.song.SequenceCount && s <= 12; ++s) {
+        PrintAt(p, NumberText(p.song.SequenceFrom[s]), s + 7, 41, 31);
+        PrintAt(p, NumberText(p.song.SequenceTo[s]), s + 7, 54, 31);
     }
     PrintAt(p, " Change Sequence ? (Y/N) ", 13, 28, 15);
     for (;;) {
@@ -69,29 +69,29 @@ bool AskChangeSequence(Program& p) {
         if (key == "n" || key == "N") return false;
         if (key == "y" || key == "Y") break;
     }
-    for (int s = 1; s <= 12; ++s) p.SequenceFrom[s] = p.SequenceTo[s] = 0;
+    for (int s = 1; s <= 12; ++s) p.song.SequenceFrom[s] = p.song.SequenceTo[s] = 0;
     FillRegion(p, 8, 25, 20, 59, 31);
     return true;
 }
 
 void EnterSequence(Program& p) {
-    p.SequenceCount = 0;
+    p.song.SequenceCount = 0;
     int complete = 0;
     for (int q = 1;;) {
         // A row entered again (the twelfth) keeps its old entry when left by Esc.
-        const int oldFrom = p.SequenceFrom[q];
+        const int oldFrom = p.song.SequenceFrom[q];
         int from = 0, to = 0;
         bool ok = AskFrom(p, q, from);
         if (ok) {
-            p.SequenceFrom[q] = from;
+            p.song.SequenceFrom[q] = from;
             ok = AskTo(p, q, from, to);
         }
         if (!ok) {
-            p.SequenceFrom[q] = q <= complete ? oldFrom : 0;
-            p.SequenceCount = complete;
+            p.song.SequenceFrom[q] = q <= complete ? oldFrom : 0;
+            p.song.SequenceCount = complete;
             return;
         }
-        p.SequenceTo[q] = to;
+        p.song.SequenceTo[q] = to;
         if (q > complete) complete = q;
         if (++q > 12) {
             q = 12;
@@ -103,7 +103,7 @@ void EnterSequence(Program& p) {
 }  // namespace
 
 void SetTempo(Program& p) {
-    int tempo = p.Tempo;
+    int tempo = p.song.Tempo;
     ScreenBuffer saved;
     SaveOwnScreen(p, saved);
     FillRegion(p, 12, 20, 16, 60, 31);
@@ -127,8 +127,8 @@ void SetTempo(Program& p) {
             break;
         }
     }
-    p.Tempo = tempo;
-    p.DurationScale = 240 - tempo;
+    p.song.Tempo = tempo;
+    p.song.DurationScale = 240 - tempo;
     RestoreOwnScreen(p, saved);
 }
 
@@ -140,7 +140,7 @@ void SetSequence(Program& p) {
     PrintAt(p, "Sequence        Measure#     Measure#", 6, 22, 31);
     PrintAt(p, "  #               From          To   ", 7, 22, 31);
     for (int q = 1; q <= 12; ++q) PrintAt(p, NumberText(q), q + 7, 22, 31);
-    if (p.SequenceCount > 0 && !AskChangeSequence(p)) {
+    if (p.song.SequenceCount > 0 && !AskChangeSequence(p)) {
         RestoreOwnScreen(p, saved);
         return;
     }

@@ -119,7 +119,7 @@ bool ImportSong(Program& p, const std::string& name) {
 // As Convert File: the song must have measures, all of them complete, and fit the image.
 bool ConvertLoadedSong(Program& p, const std::string& name) {
     p.SongTitle = UpperCase(BaseName(SystemFileName(name).text));
-    if (p.MeasureCount == 0) {
+    if (p.song.MeasureCount == 0) {
         Say(name, "Stavit File not Converted (the song has no measures)");
         return false;
     }
@@ -293,7 +293,7 @@ bool ImageServes(const Program& p, const ExportRequest& request) {
 }
 
 int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request) {
-    for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 100;
+    for (int v = 1; v <= kVoices; ++v) p.song.VoiceVelocity[v] = 100;
     LoadResidentBank(p);
     ExportKind input = KindOfName(request.input);
     host::FileFacts facts;

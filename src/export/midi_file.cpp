@@ -105,11 +105,11 @@ constexpr Letter kFlatOrder[7] = {LetterB, LetterE, LetterA, LetterD, LetterG, L
 
 Track VoiceTrack(const Program& p, int voice) {
     const uint8_t channel = uint8_t(voice - 1);
-    const int velocity = std::min(p.VoiceVelocity[voice] & 0xFF, 127);
-    const int slot = std::clamp(p.VoiceInstrument[voice], 1, 16);
+    const int velocity = std::min(p.song.VoiceVelocity[voice] & 0xFF, 127);
+    const int slot = std::clamp(p.song.VoiceInstrument[voice], 1, 16);
     Track t;
     t.Name("Voice " + std::to_string(voice));
-    t.Event(0, {uint8_t(0xC0 | channel), uint8_t(GeneralMidiProgram(p.InstrumentNames[slot]) - 1)});
+    t.Event(0, {uint8_t(0xC0 | channel), uint8_t(GeneralMidiProgram(p.song.InstrumentNames[slot]) - 1)});
     const std::string stream = VoiceStream(p, voice);
     uint64_t tick = 0;
     for (size_t pos = 0; pos + 3 <= stream.size();) {
@@ -150,7 +150,7 @@ int KeySignatureSharps(const Program& p) {
         KeyFlagsOfSharps(sharps, sharp, flat);
         int distance = 0;
         for (int letter = 0; letter < 7; ++letter)
-            distance += (sharp[letter] != p.KeySharp[letter]) + (flat[letter] != p.KeyFlat[letter]);
+            distance += (sharp[letter] != p.song.KeySharp[letter]) + (flat[letter] != p.song.KeyFlat[letter]);
         if (distance < bestDistance) best = sharps, bestDistance = distance;
     }
     return best;
@@ -170,11 +170,11 @@ int GeneralMidiProgram(const std::string& instrumentName) {
 std::vector<uint8_t> SongMidiFile(const Program& p) {
     std::vector<Track> tracks(1);
     // A sixteenth lasts DurationScale / 10 driver ticks of 1/96 s.
-    tracks[0].Tempo(uint32_t(std::lround(p.DurationScale * 1e6 / 240)));
-    tracks[0].Meta(0, 0x58, TimeSignature(p.SignatureIndex));
+    tracks[0].Tempo(uint32_t(std::lround(p.song.DurationScale * 1e6 / 240)));
+    tracks[0].Meta(0, 0x58, TimeSignature(p.song.SignatureIndex));
     tracks[0].Meta(0, 0x59, {uint8_t(int8_t(KeySignatureSharps(p))), 0});  // major
     uint64_t end = 0;
-    const int voices = std::clamp(p.VoicesUsed, 1, kVoices);
+    const int voices = std::clamp(p.song.VoicesUsed, 1, kVoices);
     for (int v = 1; v <= voices; ++v) {
         tracks.push_back(VoiceTrack(p, v));
         end = std::max(end, tracks.back().tick);

@@ -58,12 +58,12 @@ void StopMusicIfPlaying(Program& p) {
 
 void EmptyMeasures(Program& p) {
     for (int v = 1; v <= kVoices; ++v)
-        for (int m = 1; m <= p.MeasureCount; ++m) {
-            p.MeasureNotes[v][m].clear();
-            p.MeasureFill[v][m] = 0;
+        for (int m = 1; m <= p.song.MeasureCount; ++m) {
+            p.song.MeasureNotes[v][m].clear();
+            p.song.MeasureFill[v][m] = 0;
         }
-    p.SequenceCount = 0;
-    for (int s = 1; s <= 12; ++s) p.SequenceFrom[s] = p.SequenceTo[s] = 0;
+    p.song.SequenceCount = 0;
+    for (int s = 1; s <= 12; ++s) p.song.SequenceFrom[s] = p.song.SequenceTo[s] = 0;
 }
 
 // --- Writing ---------------------------------------------------------------
@@ -78,9 +78,9 @@ void Padded(std::string& out, int value) {
 // a measure never written.
 std::string SongText(Program& p) {
     p.LastPage = std::min(p.LastPage, 20);
-    for (int v = 1; v <= p.VoicesUsed; ++v)
-        for (int m = 1; m <= p.MeasureCount; ++m)
-            if (p.MeasureNotes[v][m].empty()) p.MeasureNotes[v][m] = std::string(kMeasureTextLength, ' ');
+    for (int v = 1; v <= p.song.VoicesUsed; ++v)
+        for (int m = 1; m <= p.song.MeasureCount; ++m)
+            if (p.song.MeasureNotes[v][m].empty()) p.song.MeasureNotes[v][m] = std::string(kMeasureTextLength, ' ');
     return SongFileBytes(p);
 }
 
@@ -216,28 +216,28 @@ bool ReadSong(SongReader& r, SongData& d) {
 // The song as read replaces the song in memory wholesale; voices and
 // measures the file does not hold are left empty.
 void CommitSong(Program& p, const SongData& d) {
-    p.VoicesUsed = d.VoicesUsed;
-    p.MeasureCount = d.MeasureCount;
+    p.song.VoicesUsed = d.VoicesUsed;
+    p.song.MeasureCount = d.MeasureCount;
     p.LastPage = d.LastPage;
     p.CurrentOctave = d.CurrentOctave;
-    p.SignatureIndex = d.SignatureIndex;
-    p.Tempo = d.Tempo;
-    p.DurationScale = d.DurationScale;
-    p.SequenceCount = d.SequenceCount;
+    p.song.SignatureIndex = d.SignatureIndex;
+    p.song.Tempo = d.Tempo;
+    p.song.DurationScale = d.DurationScale;
+    p.song.SequenceCount = d.SequenceCount;
     for (int s = 1; s <= 12; ++s) {
-        p.SequenceFrom[s] = d.SequenceFrom[s];
-        p.SequenceTo[s] = d.SequenceTo[s];
+        p.song.SequenceFrom[s] = d.SequenceFrom[s];
+        p.song.SequenceTo[s] = d.SequenceTo[s];
     }
     for (int v = 1; v <= kVoices; ++v) {
-        if (v <= d.VoicesUsed) p.VoiceVelocity[v] = d.VoiceVelocity[v];
-        p.VoiceInstrument[v] = d.VoiceInstrument[v];
+        if (v <= d.VoicesUsed) p.song.VoiceVelocity[v] = d.VoiceVelocity[v];
+        p.song.VoiceInstrument[v] = d.VoiceInstrument[v];
         for (int m = 1; m <= kMeasures; ++m) {
-            p.MeasureFill[v][m] = d.MeasureFill[v][m];
-            p.MeasureNotes[v][m] = d.MeasureNotes[v][m];
+            p.song.MeasureFill[v][m] = d.MeasureFill[v][m];
+            p.song.MeasureNotes[v][m] = d.MeasureNotes[v][m];
         }
     }
-    std::copy(std::begin(d.KeySharp), std::end(d.KeySharp), p.KeySharp);
-    std::copy(std::begin(d.KeyFlat), std::end(d.KeyFlat), p.KeyFlat);
+    std::copy(std::begin(d.KeySharp), std::end(d.KeySharp), p.song.KeySharp);
+    std::copy(std::begin(d.KeyFlat), std::end(d.KeyFlat), p.song.KeyFlat);
 }
 
 // The whole file as text; a file the system cannot read is a run-time error.
@@ -305,33 +305,33 @@ void WriteSongAndSounds(Program& p, const FileName& song, const std::string& tex
 }
 
 void ShowLoadedSong(Program& p) {
-    for (int v = 1; v <= kVoices; ++v) p.VoiceInstrumentName[v] = p.InstrumentNames[p.VoiceInstrument[v]];
+    for (int v = 1; v <= kVoices; ++v) p.song.VoiceInstrumentName[v] = p.song.InstrumentNames[p.song.VoiceInstrument[v]];
     p.CurrentPage = p.CurrentMeasure = p.CurrentVoice = 1;
     PrintStatusNumber(p, NumberText(p.CurrentVoice), 24, 57, 3);
     UpdateVoiceColour(p);
-    SetSignature(p, p.SignatureIndex);
-    PrintStatusNumber(p, p.SignatureText, 24, 66, 4);
+    SetSignature(p, p.song.SignatureIndex);
+    PrintStatusNumber(p, p.song.SignatureText, 24, 66, 4);
     PrintStatusNumber(p, NumberText(p.CurrentOctave), 24, 78, 3);
     RedrawPage(p);
 }
 
 std::string SongFileBytes(const Program& p) {
     std::string out;
-    for (int value : {p.VoicesUsed, p.MeasureCount, std::min(p.LastPage, 20), p.CurrentOctave,
-                      p.SignatureIndex, p.Tempo, p.DurationScale, p.SequenceCount})
+    for (int value : {p.song.VoicesUsed, p.song.MeasureCount, std::min(p.LastPage, 20), p.CurrentOctave,
+                      p.song.SignatureIndex, p.song.Tempo, p.song.DurationScale, p.song.SequenceCount})
         Plain(out, value);
-    for (int s = 1; s <= p.SequenceCount; ++s) {
-        Plain(out, p.SequenceFrom[s]);
-        Plain(out, p.SequenceTo[s]);
+    for (int s = 1; s <= p.song.SequenceCount; ++s) {
+        Plain(out, p.song.SequenceFrom[s]);
+        Plain(out, p.song.SequenceTo[s]);
     }
-    for (int v = 1; v <= p.VoicesUsed; ++v) Plain(out, p.VoiceVelocity[v]);
-    for (int v = 1; v <= kVoices; ++v) Padded(out, p.VoiceInstrument[v]);
-    for (const KeyFlag& k : kKeyFlagOrder) Plain(out, (k.sharp ? p.KeySharp : p.KeyFlat)[k.letter] ? 1 : 0);
-    for (int v = 1; v <= p.VoicesUsed; ++v)
-        for (int m = 1; m <= p.MeasureCount; ++m) Padded(out, p.MeasureFill[v][m]);
-    for (int v = 1; v <= p.VoicesUsed; ++v)
-        for (int m = 1; m <= p.MeasureCount; ++m) {
-            const std::string& text = p.MeasureNotes[v][m];
+    for (int v = 1; v <= p.song.VoicesUsed; ++v) Plain(out, p.song.VoiceVelocity[v]);
+    for (int v = 1; v <= kVoices; ++v) Padded(out, p.song.VoiceInstrument[v]);
+    for (const KeyFlag& k : kKeyFlagOrder) Plain(out, (k.sharp ? p.song.KeySharp : p.song.KeyFlat)[k.letter] ? 1 : 0);
+    for (int v = 1; v <= p.song.VoicesUsed; ++v)
+        for (int m = 1; m <= p.song.MeasureCount; ++m) Padded(out, p.song.MeasureFill[v][m]);
+    for (int v = 1; v <= p.song.VoicesUsed; ++v)
+        for (int m = 1; m <= p.song.MeasureCount; ++m) {
+            const std::string& text = p.song.MeasureNotes[v][m];
             out += (text.empty() ? std::string(kMeasureTextLength, ' ') : text) + "\r\n";
         }
     return out;
@@ -406,7 +406,7 @@ bool ReadSongText(Program& p, const std::string& text) {
     SongReader reader{text};
     auto song = std::make_unique<SongData>();
     if (!ReadSong(reader, *song)) return false;
-    if (p.MeasureCount > 0) ClearSong(p);
+    if (p.song.MeasureCount > 0) ClearSong(p);
     CommitSong(p, *song);
     ShowLoadedSong(p);
     return true;
@@ -422,9 +422,9 @@ void ClearSong(Program& p) {
     StopMusicIfPlaying(p);
     RecreateCmfImage(p);
     p.CurrentPage = p.LastPage = 1;
-    p.Tempo = p.DurationScale = 120;
+    p.song.Tempo = p.song.DurationScale = 120;
     p.CurrentMeasure = 1;
-    p.MeasureCount = 0;
+    p.song.MeasureCount = 0;
     p.CurrentOctave = 4;
     p.PlayVoiceActive = false;
     PrintStatusNumber(p, NumberText(p.CurrentOctave), 24, 78, 3);
@@ -448,9 +448,9 @@ void ClearBuffer(Program& p) {
     // voices, the key signature and the title start afresh too.
     ClearSong(p);
     if (FindDriver(p) != 0) ResetDriver(p);
-    p.VoicesUsed = 1;
-    std::fill(std::begin(p.KeySharp), std::end(p.KeySharp), false);
-    std::fill(std::begin(p.KeyFlat), std::end(p.KeyFlat), false);
+    p.song.VoicesUsed = 1;
+    std::fill(std::begin(p.song.KeySharp), std::end(p.song.KeySharp), false);
+    std::fill(std::begin(p.song.KeyFlat), std::end(p.song.KeyFlat), false);
     p.SongTitle = "UNTITLED.SVT";
     ForgetOwnFiles(p);
     ShowInfoLine(p);

@@ -12,17 +12,17 @@ void ShowSongInfo(Program& p) {
     int bottom = 22;
     DialogFrame(p, 4, 18, bottom, 62, 31, 31, "SVT File Info", "Press Any Key to Exit");
     PrintAt(p, ShownName(p.SongTitle, 27), 6, 35, 31);  // up to the frame
-    if (p.MeasureCount == 0) {
+    if (p.song.MeasureCount == 0) {
         PrintAt(p, "No Song File Created or Loaded", 12, 27, 31);
     } else {
-        PrintAt(p, "Voices Used = " + NumberText(p.VoicesUsed), 8, 20, 31);
-        PrintAt(p, "Tempo = " + NumberText(p.Tempo), 9, 20, 31);
-        PrintAt(p, "Measures = " + NumberText(p.MeasureCount), 10, 20, 31);
+        PrintAt(p, "Voices Used = " + NumberText(p.song.VoicesUsed), 8, 20, 31);
+        PrintAt(p, "Tempo = " + NumberText(p.song.Tempo), 9, 20, 31);
+        PrintAt(p, "Measures = " + NumberText(p.song.MeasureCount), 10, 20, 31);
         PrintAt(p, "Voice        Instrument         Velocity", 11, 20, 31);
-        for (int v = 1; v <= p.VoicesUsed; ++v) {
+        for (int v = 1; v <= p.song.VoicesUsed; ++v) {
             PrintAt(p, NumberText(v), 11 + v, 20, 31);
-            PrintAt(p, p.VoiceInstrumentName[v], 11 + v, 35, 31);
-            PrintAt(p, NumberText(p.VoiceVelocity[v]), 11 + v, 53, 31);
+            PrintAt(p, p.song.VoiceInstrumentName[v], 11 + v, 35, 31);
+            PrintAt(p, NumberText(p.song.VoiceVelocity[v]), 11 + v, 53, 31);
         }
     }
     while (PollKey(p).empty()) {

@@ -245,7 +245,7 @@ void SetKeySignature(Program& p, const MusicEvents& m, const std::vector<Voice>&
         std::string key = kMajorKeys[sharps + 7];
         report.push_back("No key signature: " + key + " major, the key of the most notes");
     }
-    KeyFlagsOfSharps(sharps, p.KeySharp, p.KeyFlat);
+    KeyFlagsOfSharps(sharps, p.song.KeySharp, p.song.KeyFlat);
     if (m.laterKeySignatures)
         report.push_back(Count(m.laterKeySignatures, "later key signature", "later key signatures") + " left out");
 }
@@ -295,7 +295,7 @@ SpelledNote RestPlace(const Voice& v) {
 // sound again after three tied codes.
 int WriteVoice(Program& p, int voice, const Voice& v, int measures) {
     const SpelledNote rest = RestPlace(v);
-    const int length = p.MeasureLength;
+    const int length = p.song.MeasureLength;
     size_t next = 0;  // first note not yet ended
     int codesOfNote = 0, restruck = 0;
     for (int m = 1; m <= measures; ++m) {
@@ -313,7 +313,7 @@ int WriteVoice(Program& p, int voice, const Voice& v, int measures) {
                 codesOfNote = 0;
             }
             const int until = std::min(n.end, to);
-            const SpelledNote spelled = SpellMidiKey(n.key, p.KeySharp, p.KeyFlat);
+            const SpelledNote spelled = SpellMidiKey(n.key, p.song.KeySharp, p.song.KeyFlat);
             const std::vector<int> lengths = Lengths(until - at);
             for (size_t i = 0; i < lengths.size(); ++i) {
                 const bool tied = i + 1 < lengths.size() || n.end > to;
@@ -324,8 +324,8 @@ int WriteVoice(Program& p, int voice, const Voice& v, int measures) {
             if (n.end > to) break;  // it goes on in the next measure
         }
         rests(to);
-        p.MeasureNotes[voice][m] = w.text;
-        p.MeasureFill[voice][m] = w.fill;
+        p.song.MeasureNotes[voice][m] = w.text;
+        p.song.MeasureFill[voice][m] = w.fill;
     }
     return restruck;
 }
@@ -339,14 +339,14 @@ int Median(std::vector<int> values) {
 
 int SlotNamed(const Program& p, const std::string& name) {
     for (int slot = 1; slot <= 16; ++slot)
-        if (p.InstrumentNames[slot] == name) return slot;
+        if (p.song.InstrumentNames[slot] == name) return slot;
     return 0;
 }
 
 // A CMF file's own instrument: the cache slot of the same sound, 0 for none.
 int SlotOfRecord(const Program& p, const std::array<uint8_t, 16>& record) {
     for (int slot = 1; slot <= 16; ++slot)
-        if (std::memcmp(p.InstrumentCache[slot], record.data(), kSoundBytes) == 0) return slot;
+        if (std::memcmp(p.song.InstrumentCache[slot], record.data(), kSoundBytes) == 0) return slot;
     return 0;
 }
 
@@ -366,7 +366,7 @@ std::vector<int> SetCmfInstruments(Program& p, const MusicEvents& m, const std::
         } else if (!(slot = SlotOfRecord(p, m.instruments[size_t(program)]))) {
             wanted[i] = program;
         }
-        p.VoiceInstrument[i + 1] = slot;
+        p.song.VoiceInstrument[i + 1] = slot;
         played[slot] = true;
     }
     std::vector<int> taken;
@@ -377,12 +377,12 @@ std::vector<int> SetCmfInstruments(Program& p, const MusicEvents& m, const std::
         if (!slot) {
             while (played[next]) --next;
             slot = next;
-            std::memcpy(p.InstrumentCache[slot], m.instruments[size_t(wanted[i])].data(), 16);
-            p.InstrumentNames[slot] = "CMF #" + std::to_string(wanted[i]);
+            std::memcpy(p.song.InstrumentCache[slot], m.instruments[size_t(wanted[i])].data(), 16);
+            p.song.InstrumentNames[slot] = "CMF #" + std::to_string(wanted[i]);
             played[slot] = true;
             taken.push_back(slot);
         }
-        p.VoiceInstrument[i + 1] = slot;
+        p.song.VoiceInstrument[i + 1] = slot;
     }
     return taken;
 }
@@ -400,14 +400,14 @@ void SetInstruments(Program& p, const MusicEvents& m, const std::vector<Voice>& 
         lastPart = voices[i].part;
         if (!m.cmf) {
             int match = 0;
-            p.VoiceInstrument[v] = InstrumentForProgram(p, std::max(part.program, 0) + 1, match);
+            p.song.VoiceInstrument[v] = InstrumentForProgram(p, std::max(part.program, 0) + 1, match);
             family += match == 1;
             piano += match == 2;
         }
         std::vector<int> velocity;
         for (const Note& n : voices[i].notes) velocity.push_back(n.velocity);
-        p.VoiceVelocity[v] = Median(velocity);
-        for (int x : velocity) velocities += x != p.VoiceVelocity[v];
+        p.song.VoiceVelocity[v] = Median(velocity);
+        for (int x : velocity) velocities += x != p.song.VoiceVelocity[v];
     }
     if (family)
         report.push_back(Count(family, "voice plays", "voices play") + " the nearest instrument of the program's family");
@@ -430,7 +430,7 @@ void SetInstruments(Program& p, const MusicEvents& m, const std::vector<Voice>& 
 int InstrumentForProgram(const Program& p, int program, int& match) {
     int best = 0, bestDistance = 128;
     for (int slot = 1; slot <= 16; ++slot) {
-        const int own = ResidentGeneralMidiProgram(p.InstrumentNames[slot]);
+        const int own = ResidentGeneralMidiProgram(p.song.InstrumentNames[slot]);
         if (own == program) {
             match = 0;
             return slot;
@@ -451,12 +451,12 @@ int InstrumentForProgram(const Program& p, int program, int& match) {
 std::vector<std::string> MakeSong(Program& p, const MusicEvents& m) {
     std::vector<std::string> report(1);  // the summary goes first
     ClearSong(p);
-    p.SignatureIndex = SignatureIndexOf(m, report);
-    SetSignature(p, p.SignatureIndex);
-    p.Tempo = TempoOf(m, report);
-    p.DurationScale = 240 - p.Tempo;
+    p.song.SignatureIndex = SignatureIndexOf(m, report);
+    SetSignature(p, p.song.SignatureIndex);
+    p.song.Tempo = TempoOf(m, report);
+    p.song.DurationScale = 240 - p.song.Tempo;
 
-    const std::vector<std::vector<Note>> parts = PartNotes(m, p.MeasureLength, report);
+    const std::vector<std::vector<Note>> parts = PartNotes(m, p.song.MeasureLength, report);
     std::vector<std::string> voiceReport;
     const std::vector<Voice> voices = ChooseVoices(parts, voiceReport);
     int end = 1, notes = 0;
@@ -467,23 +467,23 @@ std::vector<std::string> MakeSong(Program& p, const MusicEvents& m) {
     SetKeySignature(p, m, voices, report);
     report.insert(report.end(), voiceReport.begin(), voiceReport.end());
 
-    p.VoicesUsed = std::max(int(voices.size()), 1);
-    p.MeasureCount = (end + p.MeasureLength - 1) / p.MeasureLength;
-    p.LastPage = (p.MeasureCount + 2) / 3;
+    p.song.VoicesUsed = std::max(int(voices.size()), 1);
+    p.song.MeasureCount = (end + p.song.MeasureLength - 1) / p.song.MeasureLength;
+    p.LastPage = (p.song.MeasureCount + 2) / 3;
     for (int v = 1; v <= kVoices; ++v) {
-        p.VoiceInstrument[v] = 1;
-        p.VoiceVelocity[v] = 100;
+        p.song.VoiceInstrument[v] = 1;
+        p.song.VoiceVelocity[v] = 100;
     }
     int restruck = 0;
-    for (size_t i = 0; i < voices.size(); ++i) restruck += WriteVoice(p, int(i) + 1, voices[i], p.MeasureCount);
-    if (voices.empty()) WriteVoice(p, 1, Voice{}, p.MeasureCount);  // every note cut: one voice of rests
+    for (size_t i = 0; i < voices.size(); ++i) restruck += WriteVoice(p, int(i) + 1, voices[i], p.song.MeasureCount);
+    if (voices.empty()) WriteVoice(p, 1, Voice{}, p.song.MeasureCount);  // every note cut: one voice of rests
     if (restruck)
         report.push_back(Count(restruck, "long note sounds", "long notes sound") + " again after three tied values");
     SetInstruments(p, m, voices, report);
 
     report[0] = Count(notes, "note", "notes") + " in " + Count(int(voices.size()), "voice", "voices") + ", " +
-                Count(p.MeasureCount, "measure", "measures") + " of " + p.SignatureText + ", Tempo " +
-                std::to_string(p.Tempo);
+                Count(p.song.MeasureCount, "measure", "measures") + " of " + p.song.SignatureText + ", Tempo " +
+                std::to_string(p.song.Tempo);
     ShowLoadedSong(p);
     return report;
 }

@@ -42,16 +42,16 @@ void ColourBlock(Program& p, const MeasureBlock& b, int background) {
 }
 
 bool BlankMeasure(const Program& p, int voice, int measure) {
-    return p.MeasureFill[voice][measure] == 0 &&
-           p.MeasureNotes[voice][measure].find_first_not_of(' ') == std::string::npos;
+    return p.song.MeasureFill[voice][measure] == 0 &&
+           p.song.MeasureNotes[voice][measure].find_first_not_of(' ') == std::string::npos;
 }
 
 void ClearBlock(Program& p, const MeasureBlock& b) {
     for (int v = b.firstVoice; v <= b.lastVoice; ++v)
         for (int m = b.firstMeasure; m <= b.lastMeasure; ++m) {
             if (BlankMeasure(p, v, m)) continue;
-            p.MeasureNotes[v][m] = std::string(kMeasureTextLength, ' ');
-            p.MeasureFill[v][m] = 0;
+            p.song.MeasureNotes[v][m] = std::string(kMeasureTextLength, ' ');
+            p.song.MeasureFill[v][m] = 0;
             p.SongSaved = false;
         }
 }
@@ -65,7 +65,7 @@ void Keep(Program& p, const MeasureBlock& b) {
     for (int v = b.firstVoice; v <= b.lastVoice; ++v)
         for (int m = b.firstMeasure; m <= b.lastMeasure; ++m) {
             p.CopiedNotes.push_back(MeasureText(p, v, m));
-            p.CopiedFill.push_back(p.MeasureFill[v][m]);
+            p.CopiedFill.push_back(p.song.MeasureFill[v][m]);
         }
 }
 
@@ -171,15 +171,15 @@ void PasteMeasure(Program& p) {
     if (lastMeasure > kMeasures) return RefuseWithNotice(p, "The copy would run past measure 60");
     if (lastVoice > kVoices) return RefuseWithNotice(p, "The copy would run past voice 9");
     EndSelection(p);
-    p.MeasureCount = std::max(p.MeasureCount, lastMeasure);
-    p.VoicesUsed = std::max(p.VoicesUsed, lastVoice);
+    p.song.MeasureCount = std::max(p.song.MeasureCount, lastMeasure);
+    p.song.VoicesUsed = std::max(p.song.VoicesUsed, lastVoice);
     size_t k = 0;
     for (int v = p.CurrentVoice; v <= lastVoice; ++v)
         for (int m = measure; m <= lastMeasure; ++m, ++k) {
             // An empty text and 92 blanks are the same measure: no change to keep.
-            if (MeasureText(p, v, m) == p.CopiedNotes[k] && p.MeasureFill[v][m] == p.CopiedFill[k]) continue;
-            p.MeasureNotes[v][m] = p.CopiedNotes[k];
-            p.MeasureFill[v][m] = p.CopiedFill[k];
+            if (MeasureText(p, v, m) == p.CopiedNotes[k] && p.song.MeasureFill[v][m] == p.CopiedFill[k]) continue;
+            p.song.MeasureNotes[v][m] = p.CopiedNotes[k];
+            p.song.MeasureFill[v][m] = p.CopiedFill[k];
             p.SongSaved = false;
         }
     RedrawKeepingCursor(p);

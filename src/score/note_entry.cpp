@@ -74,7 +74,7 @@ void SetKeyFlag(Program& p, bool sharp) {
     p.SharpOn = p.FlatOn = p.NaturalOn = false;
     if (p.CursorRow < 3 || p.CursorRow > 13) return;
     int letter = RowLetter(p.CursorRow);
-    bool& flag = sharp ? p.KeySharp[letter] : p.KeyFlat[letter];
+    bool& flag = sharp ? p.song.KeySharp[letter] : p.song.KeyFlat[letter];
     // The key signature is saved with the song.
     if (!flag) p.SongSaved = false;
     flag = true;
@@ -125,7 +125,7 @@ Pitch PitchFromRow(const Program& p, int row, char accidental) {
     if (row < 3 || row > 23) return {};
     int letter = RowLetter(row);
     int octave = p.CurrentOctave + RowOctaveOffset(row);
-    bool keyFlat = p.KeyFlat[letter], keySharp = p.KeySharp[letter];
+    bool keyFlat = p.song.KeyFlat[letter], keySharp = p.song.KeySharp[letter];
     int shift = 0;
     auto flatRules = [&] {
         if (keyFlat && accidental == '%') return true;
@@ -177,20 +177,20 @@ void NoteOperation(Program& p) {
         return;
     }
     p.CurrentMeasure = at.measure;
-    p.MeasureCount = std::max(p.MeasureCount, at.measure);
-    p.VoicesUsed = std::max(p.VoicesUsed, p.CurrentVoice);
+    p.song.MeasureCount = std::max(p.song.MeasureCount, at.measure);
+    p.song.VoicesUsed = std::max(p.song.VoicesUsed, p.CurrentVoice);
     StartMeasure(p, p.CurrentVoice, at.measure);
-    p.MeasureNotes[p.CurrentVoice][at.measure].resize(kMeasureTextLength, ' ');
+    p.song.MeasureNotes[p.CurrentVoice][at.measure].resize(kMeasureTextLength, ' ');
     if (p.DeleteRequest) DeleteNote(p, at.measure, at.slot);
     else EnterNote(p, at.measure, at.slot, pending.accidental, pending.tie, pending.rest);
 }
 
 void EnterNote(Program& p, int measure, int slot, char accidental, bool tie, bool rest) {
     int row = p.CursorRow, column = p.CursorColumn;
-    int& fill = p.MeasureFill[p.CurrentVoice][measure];
-    std::string& text = p.MeasureNotes[p.CurrentVoice][measure];
+    int& fill = p.song.MeasureFill[p.CurrentVoice][measure];
+    std::string& text = p.song.MeasureNotes[p.CurrentVoice][measure];
     fill += p.NoteLength;
-    if (fill > p.MeasureLength) {
+    if (fill > p.song.MeasureLength) {
         fill -= p.NoteLength;
         Beep(p);
         return;
@@ -240,7 +240,7 @@ void DeleteNote(Program& p, int measure, int slot) {
     bool accidental = IsAccidental(ReadCell(p, row, column - 1, 0)) && !KeyMarkCell(p, row, column - 1);
     bool tie = ReadCell(p, row + towardsStem, column + 1, 0) == 26;
     int head = ReadCell(p, row, column, 0);
-    std::string& text = p.MeasureNotes[p.CurrentVoice][measure];
+    std::string& text = p.song.MeasureNotes[p.CurrentVoice][measure];
 
     // Only a head of the current voice's colour, over a written slot, goes.
     static const int kNotHeads[] = {' ', 196, 179, 60, 174, 26, 7};
@@ -254,11 +254,11 @@ void DeleteNote(Program& p, int measure, int slot) {
     }
 
     int duration = NoteDuration(CodeIndex(SlotCode(text, slot)));
-    p.MeasureFill[p.CurrentVoice][measure] -= duration;
+    p.song.MeasureFill[p.CurrentVoice][measure] -= duration;
     bool dotted = IsDottedClass(DurationClassOf(duration));
     SetSlot(text, slot, kBlankSlot);
-    if (p.MeasureFill[p.CurrentVoice][measure] == 0 && measure == p.MeasureCount && p.VoicesUsed == 1) {
-        --p.MeasureCount;
+    if (p.song.MeasureFill[p.CurrentVoice][measure] == 0 && measure == p.song.MeasureCount && p.song.VoicesUsed == 1) {
+        --p.song.MeasureCount;
         p.CurrentMeasure = std::max(1, p.CurrentMeasure - 1);
     }
 
@@ -279,13 +279,13 @@ void DeleteNote(Program& p, int measure, int slot) {
 
 void ClearMeasure(Program& p) {
     int measure = p.CurrentMeasure;
-    std::string& text = p.MeasureNotes[p.CurrentVoice][measure];
+    std::string& text = p.song.MeasureNotes[p.CurrentVoice][measure];
     // A cleared measure that held notes differs from the saved song.
-    if (p.MeasureFill[p.CurrentVoice][measure] != 0 ||
+    if (p.song.MeasureFill[p.CurrentVoice][measure] != 0 ||
         text.find_first_not_of(' ') != std::string::npos)
         p.SongSaved = false;
     text = std::string(kMeasureTextLength, ' ');
-    p.MeasureFill[p.CurrentVoice][measure] = 0;
+    p.song.MeasureFill[p.CurrentVoice][measure] = 0;
     RedrawPage(p);
     ShowInfoLine(p);
 }
@@ -303,7 +303,7 @@ void SetKeyFlat(Program& p) { SetKeyFlag(p, false); }
 void ClearKeyLetter(Program& p, int row) {
     if (row < 3 || row > 23) return;
     int letter = RowLetter(row);
-    if (p.KeySharp[letter] || p.KeyFlat[letter]) p.SongSaved = false;
-    p.KeySharp[letter] = p.KeyFlat[letter] = false;
+    if (p.song.KeySharp[letter] || p.song.KeyFlat[letter]) p.SongSaved = false;
+    p.song.KeySharp[letter] = p.song.KeyFlat[letter] = false;
     RestoreKeyMarks(p, letter);
 }

@@ -50,12 +50,12 @@ SlotPosition ColumnSlot(int page, int column) {
 }
 
 void StartMeasure(Program& p, int voice, int measure) {
-    if (p.MeasureFill[voice][measure] == 0)
-        p.MeasureNotes[voice][measure] = std::string(kMeasureTextLength, ' ');
+    if (p.song.MeasureFill[voice][measure] == 0)
+        p.song.MeasureNotes[voice][measure] = std::string(kMeasureTextLength, ' ');
 }
 
 std::string MeasureText(const Program& p, int voice, int measure) {
-    const std::string& text = p.MeasureNotes[voice][measure];
+    const std::string& text = p.song.MeasureNotes[voice][measure];
     return text.empty() ? std::string(kMeasureTextLength, ' ') : text;
 }
 
@@ -64,9 +64,9 @@ void SetSignature(Program& p, int index) {
     static const int kLengths[] = {16, 12, 12, 8};
     if (index < 1) index = 1;
     if (index > 4) index = 4;
-    p.SignatureIndex = index;
-    p.SignatureText = kTexts[index - 1];
-    p.MeasureLength = kLengths[index - 1];
+    p.song.SignatureIndex = index;
+    p.song.SignatureText = kTexts[index - 1];
+    p.song.MeasureLength = kLengths[index - 1];
 }
 
 std::string NoteLengthTextOf(int noteLength) {

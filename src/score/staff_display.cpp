@@ -116,7 +116,7 @@ void RestoreKeyMarks(Program& p, int letter) {
 bool KeyMarkCell(const Program& p, int row, int column) {
     if (column != 6) return false;
     for (int letter = 0; letter < 7; ++letter)
-        if ((p.KeySharp[letter] || p.KeyFlat[letter]) &&
+        if ((p.song.KeySharp[letter] || p.song.KeyFlat[letter]) &&
             (kKeyRows[letter][0] == row || kKeyRows[letter][1] == row))
             return true;
     return false;
@@ -162,12 +162,12 @@ int RowFromPitch(const Program& p, int band, int semitone, char modifier) {
     int above = LetterOfSemitone((semitone + 1) % 12);
     int row = 0;
     auto sharpRule = [&] {
-        if (below < 0 || !(sharp || p.KeySharp[below])) return false;
+        if (below < 0 || !(sharp || p.song.KeySharp[below])) return false;
         row = BandRow(semitone == 0 ? band + 1 : band, below);
         return true;
     };
     auto flatRule = [&] {
-        if (above < 0 || !(flat || p.KeyFlat[above])) return false;
+        if (above < 0 || !(flat || p.song.KeyFlat[above])) return false;
         row = BandRow(semitone == 11 ? band - 1 : band, above);
         return true;
     };
@@ -202,16 +202,16 @@ void RedrawPage(Program& p) {
     if (p.DotOn) SwitchDotOff(p);
     DrawStaff(p);
     for (int letter : kKeyDrawOrder)
-        if (p.KeySharp[letter]) DrawKeyMark(p, letter, '#');
+        if (p.song.KeySharp[letter]) DrawKeyMark(p, letter, '#');
     for (int letter : kKeyDrawOrder)
-        if (p.KeyFlat[letter]) DrawKeyMark(p, letter, 'b');
+        if (p.song.KeyFlat[letter]) DrawKeyMark(p, letter, 'b');
 
     int savedMeasure = p.CurrentMeasure, savedVoice = p.CurrentVoice;
     for (int m = 0; m < 3; ++m) {
         int measure = 3 * p.CurrentPage - 2 + m;
         if (measure < 1 || measure > kMeasures) continue;
-        for (int v = 1; v <= p.VoicesUsed && v <= kVoices; ++v) {
-            const std::string& text = p.MeasureNotes[v][measure];
+        for (int v = 1; v <= p.song.VoicesUsed && v <= kVoices; ++v) {
+            const std::string& text = p.song.MeasureNotes[v][measure];
             if (text.empty()) continue;
             p.CurrentVoice = v;
             UpdateVoiceColour(p);
@@ -237,7 +237,7 @@ void ShowInfoLine(Program& p) {
     // Names and titles are cut to the blanked width so that nothing wraps
     // onto the staff.
     PrintAt(p, "Instrument = " + std::string(8, ' '), 2, 58, kStaffColour);
-    PrintAt(p, "Instrument = " + p.VoiceInstrumentName[p.CurrentVoice].substr(0, 8), 2, 58,
+    PrintAt(p, "Instrument = " + p.song.VoiceInstrumentName[p.CurrentVoice].substr(0, 8), 2, 58,
             kStaffColour);
     PrintAt(p, "   ", 2, 30, kStaffColour);
     PrintAt(p, "Octave#" + NumberText(p.CurrentOctave), 2, 23, kStaffColour);
@@ -249,8 +249,8 @@ void ShowInfoLine(Program& p) {
     PrintAt(p, "M", 12, 2, kStaffColour);
     PrintAt(p, "    ", 14, 1, kStaffColour);
     PrintAt(p, NumberText(p.CurrentMeasure), 14, 1, kStaffColour);
-    PrintDownwards(p, p.SignatureText, 6, 4);
-    PrintDownwards(p, p.SignatureText, 18, 4);
+    PrintDownwards(p, p.song.SignatureText, 6, 4);
+    PrintDownwards(p, p.song.SignatureText, 18, 4);
 }
 
 void UpdateVoiceColour(Program& p) { p.VoiceColour = VoiceColourOf(p.CurrentVoice); }

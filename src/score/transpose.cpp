@@ -89,15 +89,15 @@ void TransposeBlock(Program& p, int semitones) {
     std::vector<std::string> texts;
     for (int v = b.firstVoice; v <= b.lastVoice; ++v)
         for (int m = b.firstMeasure; m <= b.lastMeasure; ++m) {
-            texts.push_back(p.MeasureNotes[v][m]);
-            if (!TransposedText(texts.back(), semitones, p.KeySharp, p.KeyFlat))
+            texts.push_back(p.song.MeasureNotes[v][m]);
+            if (!TransposedText(texts.back(), semitones, p.song.KeySharp, p.song.KeyFlat))
                 return RefuseWithNotice(p, "A note would leave octaves 1-7");
         }
     size_t k = 0;
     for (int v = b.firstVoice; v <= b.lastVoice; ++v)
         for (int m = b.firstMeasure; m <= b.lastMeasure; ++m, ++k) {
-            if (texts[k] == p.MeasureNotes[v][m]) continue;
-            p.MeasureNotes[v][m] = std::move(texts[k]);
+            if (texts[k] == p.song.MeasureNotes[v][m]) continue;
+            p.song.MeasureNotes[v][m] = std::move(texts[k]);
             p.SongSaved = false;
         }
     RedrawKeepingCursor(p);

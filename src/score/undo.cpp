@@ -13,66 +13,39 @@
 
 namespace {
 
-// Where the values stand in SongCopy::Values, in the order of EachValue.
-constexpr int kVoicesAt = 0, kMeasuresAt = 1, kSequenceAt = 5;
-constexpr int kFirstRowAt = 6;    // from, to of rows 1-12
-constexpr int kFirstVoiceAt = 30;  // instrument, velocity of voices 1-9
-constexpr int kFirstKeyAt = 48;    // sharp, flat of letters C-B
-
-// Every song value besides the measures, in a fixed order (the key-signature
-// flags as 0 or 1). Program may be const, to read only.
-template <class P, class Visit>
-void EachValue(P& p, Visit visit) {
-    for (auto* value : {&p.VoicesUsed, &p.MeasureCount, &p.SignatureIndex, &p.Tempo,
-                        &p.DurationScale, &p.SequenceCount})
+// Every song value besides the measures, the names and the sounds, in a
+// fixed order (the key-signature flags as 0 or 1). The song may be const, to
+// read only.
+template <class S, class Visit>
+void EachValue(S& s, Visit visit) {
+    for (auto* value : {&s.VoicesUsed, &s.MeasureCount, &s.SignatureIndex, &s.Tempo,
+                        &s.DurationScale, &s.SequenceCount})
         visit(*value);
-    for (int s = 1; s <= 12; ++s) {
-        visit(p.SequenceFrom[s]);
-        visit(p.SequenceTo[s]);
+    for (int row = 1; row <= 12; ++row) {
+        visit(s.SequenceFrom[row]);
+        visit(s.SequenceTo[row]);
     }
     for (int v = 1; v <= kVoices; ++v) {
-        visit(p.VoiceInstrument[v]);
-        visit(p.VoiceVelocity[v]);
+        visit(s.VoiceInstrument[v]);
+        visit(s.VoiceVelocity[v]);
     }
     for (int letter = 0; letter < 7; ++letter) {
-        visit(p.KeySharp[letter]);
-        visit(p.KeyFlat[letter]);
+        visit(s.KeySharp[letter]);
+        visit(s.KeyFlat[letter]);
     }
 }
 
-using Values = std::array<int, kSongValues>;
-
-Values ValuesOf(const Program& p) {
-    Values values{};
-    int i = 0;
-    EachValue(p, [&](const auto& value) { values[i++] = int(value); });
+std::vector<int> ValuesOf(const Song& s) {
+    std::vector<int> values;
+    EachValue(s, [&](const auto& value) { values.push_back(int(value)); });
     return values;
 }
 
-void SetValue(Program& p, int index, int to) {
+void SetValue(Song& s, int index, int to) {
     int i = 0;
-    EachValue(p, [&](auto& value) {
+    EachValue(s, [&](auto& value) {
         if (i++ == index) value = std::remove_reference_t<decltype(value)>(to);
     });
-}
-
-// The song of a program or of a copy, read alike.
-struct SongView {
-    const std::string (*notes)[kMeasures + 1];
-    const int (*fill)[kMeasures + 1];
-    Values values;
-    const uint8_t (*cache)[16];
-    const std::string* names;
-};
-
-SongView ViewOf(const Program& p) {
-    return {p.MeasureNotes, p.MeasureFill, ValuesOf(p), p.InstrumentCache, p.InstrumentNames};
-}
-
-SongView ViewOf(const SongCopy& c) {
-    SongView view{c.MeasureNotes, c.MeasureFill, {}, c.InstrumentCache, c.InstrumentNames};
-    std::copy(std::begin(c.Values), std::end(c.Values), view.values.begin());
-    return view;
 }
 
 // A measure text as the song file writes it: an empty one as 92 blanks.
@@ -83,86 +56,69 @@ const std::string& FileNotes(const std::string& notes) {
 
 // The two songs give the same song file, apart from the octave and the
 // furthest page: the voices, measures and sequence rows it writes, the
-// instruments and the velocities of the voices it writes, the key signature.
-bool SameSong(const SongView& a, const SongView& b) {
-    const Values& x = a.values;
-    const Values& y = b.values;
-    for (int i = 0; i < kFirstRowAt; ++i)
-        if (x[i] != y[i]) return false;
-    const int rows = std::clamp(x[kSequenceAt], 0, 12);
-    for (int i = kFirstRowAt; i < kFirstRowAt + 2 * rows; ++i)
-        if (x[i] != y[i]) return false;
-    const int voices = std::clamp(x[kVoicesAt], 1, kVoices);
-    for (int v = 1; v <= kVoices; ++v) {
-        const int at = kFirstVoiceAt + 2 * (v - 1);
-        if (x[at] != y[at] || (v <= voices && x[at + 1] != y[at + 1])) return false;
-    }
-    for (int i = kFirstKeyAt; i < kSongValues; ++i)
-        if (x[i] != y[i]) return false;
+// instruments and the velocities of the voices it writes, the key signature,
+// and the sounds saved with it.
+bool SameSong(const Song& a, const Song& b) {
+    if (a.VoicesUsed != b.VoicesUsed || a.MeasureCount != b.MeasureCount ||
+        a.SignatureIndex != b.SignatureIndex || a.Tempo != b.Tempo ||
+        a.DurationScale != b.DurationScale || a.SequenceCount != b.SequenceCount)
+        return false;
+    for (int row = 1; row <= std::clamp(a.SequenceCount, 0, 12); ++row)
+        if (a.SequenceFrom[row] != b.SequenceFrom[row] || a.SequenceTo[row] != b.SequenceTo[row])
+            return false;
+    const int voices = std::clamp(a.VoicesUsed, 1, kVoices);
+    for (int v = 1; v <= kVoices; ++v)
+        if (a.VoiceInstrument[v] != b.VoiceInstrument[v] ||
+            (v <= voices && a.VoiceVelocity[v] != b.VoiceVelocity[v]))
+            return false;
+    if (!std::equal(a.KeySharp, a.KeySharp + 7, b.KeySharp) || !std::equal(a.KeyFlat, a.KeyFlat + 7, b.KeyFlat))
+        return false;
     for (int k = 1; k <= 16; ++k)
-        if (std::memcmp(a.cache[k], b.cache[k], 16) != 0 || a.names[k] != b.names[k]) return false;
-    const int measures = std::clamp(x[kMeasuresAt], 0, kMeasures);
+        if (std::memcmp(a.InstrumentCache[k], b.InstrumentCache[k], 16) != 0 ||
+            a.InstrumentNames[k] != b.InstrumentNames[k])
+            return false;
+    const int measures = std::clamp(a.MeasureCount, 0, kMeasures);
     for (int v = 1; v <= voices; ++v)
         for (int m = 1; m <= measures; ++m)
-            if (a.fill[v][m] != b.fill[v][m] || FileNotes(a.notes[v][m]) != FileNotes(b.notes[v][m]))
+            if (a.MeasureFill[v][m] != b.MeasureFill[v][m] ||
+                FileNotes(a.MeasureNotes[v][m]) != FileNotes(b.MeasureNotes[v][m]))
                 return false;
     return true;
 }
 
-void CopySong(const Program& p, SongCopy& c) {
-    for (int v = 1; v <= kVoices; ++v) {
-        for (int m = 1; m <= kMeasures; ++m) {
-            c.MeasureNotes[v][m] = p.MeasureNotes[v][m];
-            c.MeasureFill[v][m] = p.MeasureFill[v][m];
-        }
-        c.VoiceInstrumentName[v] = p.VoiceInstrumentName[v];
-    }
-    Values values = ValuesOf(p);
-    std::copy(values.begin(), values.end(), c.Values);
-    std::memcpy(c.InstrumentCache, p.InstrumentCache, sizeof c.InstrumentCache);
-    std::copy(std::begin(p.InstrumentNames), std::end(p.InstrumentNames), c.InstrumentNames);
-}
-
 // What differs between the song and the copy, which then holds the song.
-UndoStep Differences(const Program& p, SongCopy& last) {
+UndoStep Differences(const Song& song, Song& last) {
     UndoStep s;
     for (int v = 1; v <= kVoices; ++v)
         for (int m = 1; m <= kMeasures; ++m) {
-            std::string& notes = last.MeasureNotes[v][m];
-            int& fill = last.MeasureFill[v][m];
-            if (notes == p.MeasureNotes[v][m] && fill == p.MeasureFill[v][m]) continue;
-            s.measures.push_back({v, m, notes, p.MeasureNotes[v][m], fill, p.MeasureFill[v][m]});
-            notes = p.MeasureNotes[v][m];
-            fill = p.MeasureFill[v][m];
+            const std::string& notes = song.MeasureNotes[v][m];
+            const int fill = song.MeasureFill[v][m];
+            if (notes == last.MeasureNotes[v][m] && fill == last.MeasureFill[v][m]) continue;
+            s.measures.push_back({v, m, last.MeasureNotes[v][m], notes, last.MeasureFill[v][m], fill});
         }
-    Values values = ValuesOf(p);
-    for (int i = 0; i < kSongValues; ++i)
-        if (last.Values[i] != values[i]) {
-            s.values.push_back({i, last.Values[i], values[i]});
-            last.Values[i] = values[i];
-        }
+    const std::vector<int> before = ValuesOf(last), after = ValuesOf(song);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (before[i] != after[i]) s.values.push_back({int(i), before[i], after[i]});
     for (int v = 1; v <= kVoices; ++v)
-        if (last.VoiceInstrumentName[v] != p.VoiceInstrumentName[v]) {
-            s.names.push_back({v, last.VoiceInstrumentName[v], p.VoiceInstrumentName[v]});
-            last.VoiceInstrumentName[v] = p.VoiceInstrumentName[v];
-        }
+        if (last.VoiceInstrumentName[v] != song.VoiceInstrumentName[v])
+            s.names.push_back({v, last.VoiceInstrumentName[v], song.VoiceInstrumentName[v]});
     for (int k = 1; k <= 16; ++k) {
-        uint8_t* record = last.InstrumentCache[k];
-        std::string& name = last.InstrumentNames[k];
-        if (std::memcmp(record, p.InstrumentCache[k], 16) == 0 && name == p.InstrumentNames[k]) continue;
-        SlotChange c{k, {}, {}, name, p.InstrumentNames[k]};
+        const uint8_t* record = last.InstrumentCache[k];
+        if (std::memcmp(record, song.InstrumentCache[k], 16) == 0 &&
+            last.InstrumentNames[k] == song.InstrumentNames[k])
+            continue;
+        SlotChange c{k, {}, {}, last.InstrumentNames[k], song.InstrumentNames[k]};
         std::copy(record, record + 16, c.before.begin());
-        std::copy(p.InstrumentCache[k], p.InstrumentCache[k] + 16, c.after.begin());
+        std::copy(song.InstrumentCache[k], song.InstrumentCache[k] + 16, c.after.begin());
         s.slots.push_back(c);
-        std::memcpy(record, p.InstrumentCache[k], 16);
-        name = p.InstrumentNames[k];
     }
+    if (!s.measures.empty() || !s.values.empty() || !s.names.empty() || !s.slots.empty()) last = song;
     return s;
 }
 
 void SetSongSaved(Program& p) {
     const UndoHistory& u = p.Undo;
-    p.SongSaved = u.savedKnown && SameSong(ViewOf(u.saved), ViewOf(p));
+    p.SongSaved = u.savedKnown && SameSong(u.saved, p.song);
 }
 
 // The page to show after a step: the current one when it holds a measure
@@ -174,34 +130,29 @@ int PageOfStep(const Program& p, const UndoStep& s) {
     return (s.measures.front().measure + 2) / 3;
 }
 
-// The song, and the copy of it, as before the step (back) or after it.
+// The copy of the song as before the step (back) or after it, and the song
+// as the copy.
 void ApplyStep(Program& p, const UndoStep& s, bool back) {
-    SongCopy& last = p.Undo.last;
+    Song& last = p.Undo.last;
     for (const MeasureChange& c : s.measures) {
-        last.MeasureNotes[c.voice][c.measure] = p.MeasureNotes[c.voice][c.measure] =
-            back ? c.notesBefore : c.notesAfter;
-        last.MeasureFill[c.voice][c.measure] = p.MeasureFill[c.voice][c.measure] =
-            back ? c.fillBefore : c.fillAfter;
+        last.MeasureNotes[c.voice][c.measure] = back ? c.notesBefore : c.notesAfter;
+        last.MeasureFill[c.voice][c.measure] = back ? c.fillBefore : c.fillAfter;
     }
-    for (const ValueChange& c : s.values) {
-        last.Values[c.index] = back ? c.before : c.after;
-        SetValue(p, c.index, last.Values[c.index]);
-    }
-    for (const NameChange& c : s.names)
-        last.VoiceInstrumentName[c.voice] = p.VoiceInstrumentName[c.voice] = back ? c.before : c.after;
+    for (const ValueChange& c : s.values) SetValue(last, c.index, back ? c.before : c.after);
+    for (const NameChange& c : s.names) last.VoiceInstrumentName[c.voice] = back ? c.before : c.after;
     for (const SlotChange& c : s.slots) {
         const std::array<uint8_t, 16>& record = back ? c.before : c.after;
-        std::copy(record.begin(), record.end(), p.InstrumentCache[c.slot]);
         std::copy(record.begin(), record.end(), last.InstrumentCache[c.slot]);
-        last.InstrumentNames[c.slot] = p.InstrumentNames[c.slot] = back ? c.nameBefore : c.nameAfter;
+        last.InstrumentNames[c.slot] = back ? c.nameBefore : c.nameAfter;
     }
-    SetSignature(p, p.SignatureIndex);
+    p.song = last;
+    SetSignature(p, p.song.SignatureIndex);
 
     p.CurrentPage = PageOfStep(p, s);
     RedrawPage(p);
     ShowInfoLine(p);
     PrintAt(p, "    ", 24, 66, 31);
-    PrintAt(p, p.SignatureText, 24, 66, 31);
+    PrintAt(p, p.song.SignatureText, 24, 66, 31);
     p.CursorRow = s.row;
     p.CursorColumn = s.column;
     if (SlotPosition at = ColumnSlot(p.CurrentPage, s.column); at.measure > 0)
@@ -217,13 +168,13 @@ void StartHistory(Program& p) {
     u.started = true;
     u.steps.clear();
     u.done = 0;
-    CopySong(p, u.last);
+    u.last = p.song;
     u.savedKnown = p.SongSaved;
-    if (u.savedKnown) CopySong(p, u.saved);
+    if (u.savedKnown) u.saved = p.song;
 }
 
 void MarkSongSaved(Program& p) {
-    CopySong(p, p.Undo.saved);
+    p.Undo.saved = p.song;
     p.Undo.savedKnown = true;
     p.SongSaved = true;
 }
@@ -231,8 +182,8 @@ void MarkSongSaved(Program& p) {
 void RecordStep(Program& p) {
     UndoHistory& u = p.Undo;
     if (!u.started) return StartHistory(p);
-    const bool changed = !SameSong(ViewOf(u.last), ViewOf(p));
-    UndoStep s = Differences(p, u.last);
+    const bool changed = !SameSong(u.last, p.song);
+    UndoStep s = Differences(p.song, u.last);
     if (changed) {
         s.row = p.SavedRow;
         s.column = p.SavedColumn;

@@ -11,32 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "song.h"
+
 struct Program;
 
 constexpr int kUndoSteps = 10000;  // kept; the oldest goes beyond these
-// Song values besides the measures: VoicesUsed, MeasureCount, SignatureIndex,
-// Tempo, DurationScale, SequenceCount, 12 sequence rows, instrument and
-// velocity of 9 voices, 14 key-signature flags.
-constexpr int kSongValues = 6 + 24 + 18 + 14;
-
-// The song as steps and saves see it: what the song file holds apart from
-// the octave and the furthest page reached (where the user was looking),
-// the voices' instrument names, and the sounds the song is saved with: the
-// instrument cache and its names.
-struct SongCopy {
-    std::string MeasureNotes[10][61];
-    int MeasureFill[10][61] = {};
-    int Values[kSongValues] = {};
-    std::string VoiceInstrumentName[10];
-    uint8_t InstrumentCache[17][16] = {};
-    std::string InstrumentNames[17];
-};
-
 struct MeasureChange {
     int voice, measure;
     std::string notesBefore, notesAfter;
     int fillBefore, fillAfter;
 };
+// A song value besides the measures, names and sounds, numbered in the order
+// undo.cpp visits them.
 struct ValueChange {
     int index, before, after;
 };
@@ -63,9 +49,9 @@ struct UndoHistory {
     bool started = false;
     std::deque<UndoStep> steps;
     size_t done = 0;  // steps[0, done) can be undone, the rest redone
-    SongCopy last;    // the song after the last step
+    Song last;  // the song after the last step
     bool savedKnown = false;
-    SongCopy saved;  // the song as last loaded or saved
+    Song saved;  // the song as last loaded or saved
 };
 
 // A new history from the song as it is; it counts as saved when SongSaved

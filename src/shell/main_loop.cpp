@@ -322,7 +322,7 @@ void KeyAction(Program& p, const std::string& key) {
     } else if (staff && key == keys::ShiftHome) {
         SelectToMeasure(p, 1);
     } else if (staff && key == keys::ShiftEnd) {
-        SelectToMeasure(p, std::max(p.MeasureCount, 1));
+        SelectToMeasure(p, std::max(p.song.MeasureCount, 1));
     } else if (key == keys::CtrlUp) {
         TransposeBlock(p, 1);
     } else if (key == keys::CtrlDown) {
@@ -332,7 +332,7 @@ void KeyAction(Program& p, const std::string& key) {
     } else if (key == keys::AltDown) {
         TransposeBlock(p, -12);
     } else if (key == keys::F2) {
-        InstrumentEditor(p, p.VoiceInstrument[p.CurrentVoice]);
+        InstrumentEditor(p, p.song.VoiceInstrument[p.CurrentVoice]);
     } else if (key == keys::Space) {
         int measure = MeasureOfColumn(p);
         PlayFromHere(p, measure > 0 ? measure : p.CurrentMeasure);

@@ -48,7 +48,7 @@ void LoadCmf(Program& p) {
 void Convert(Program& p) {
     if (p.PlayVoiceActive) {
         p.PlayVoiceActive = false;
-        for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = p.SavedVelocities[v];
+        for (int v = 1; v <= kVoices; ++v) p.song.VoiceVelocity[v] = p.SavedVelocities[v];
     }
     ConvertSong(p);
 }

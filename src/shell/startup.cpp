@@ -45,7 +45,7 @@ void DrawStatusBar(Program& p) {
     PrintAt(p, NumberText(p.CurrentVoice), 24, 57, 31);
     PrintAt(p, "Up   Dwn", 25, 52, 31);
     PrintAt(p, "Sig", 24, 62, 31);
-    PrintAt(p, p.SignatureText, 24, 66, 31);
+    PrintAt(p, p.song.SignatureText, 24, 66, 31);
     PrintAt(p, "Up   Dwn", 25, 62, 31);
     PrintAt(p, "Octave", 24, 72, 31);
     PrintAt(p, NumberText(p.CurrentOctave), 24, 78, 31);
@@ -53,7 +53,7 @@ void DrawStatusBar(Program& p) {
 }
 
 bool Startup(Program& p) {
-    for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 100;
+    for (int v = 1; v <= kVoices; ++v) p.song.VoiceVelocity[v] = 100;
     LoadResidentBank(p);
     // An unreadable settings file is reported and start-up goes on, so the
     // main screen is always drawn.
@@ -71,14 +71,14 @@ bool Startup(Program& p) {
     p.SongTitle = "UNTITLED.SVT";
     p.CurrentPage = 1;
     p.LastPage = 1;
-    p.SignatureText = "4/4";
-    p.SignatureIndex = 1;
-    p.MeasureLength = 16;
+    p.song.SignatureText = "4/4";
+    p.song.SignatureIndex = 1;
+    p.song.MeasureLength = 16;
     p.VoiceColour = 112;
-    p.VoicesUsed = 1;
+    p.song.VoicesUsed = 1;
     p.SongSaved = true;
-    p.Tempo = 120;
-    p.DurationScale = 120;
+    p.song.Tempo = 120;
+    p.song.DurationScale = 120;
 
     FillRegion(p, 1, 1, 25, 80, 112);
     if (MouseReset(p)) {

@@ -149,7 +149,7 @@ void ChangeVoice(Program& p, int voice, const char* label, int column) {
 // A voice can only be left upwards once its first measure has been written.
 void VoiceUp(Program& p) {
     PressButton(p, "Up", 52);
-    if (p.MeasureNotes[p.CurrentVoice][1].empty()) {
+    if (p.song.MeasureNotes[p.CurrentVoice][1].empty()) {
         Beep(p);
         ReleaseButton(p, "Up", 52);
         return;
@@ -166,13 +166,13 @@ void VoiceDown(Program& p) {
 void ChangeSignature(Program& p, int index, const char* label, int column) {
     PressButton(p, label, column);
     SetSignature(p, index);
-    ShowValue(p, p.SignatureText, 66, 4);
+    ShowValue(p, p.song.SignatureText, 66, 4);
     ShowInfoLine(p);
     ReleaseButton(p, label, column);
 }
 
-void SignatureUp(Program& p) { ChangeSignature(p, p.SignatureIndex + 1, "Up", 62); }
-void SignatureDown(Program& p) { ChangeSignature(p, p.SignatureIndex - 1, "Dwn", 67); }
+void SignatureUp(Program& p) { ChangeSignature(p, p.song.SignatureIndex + 1, "Up", 62); }
+void SignatureDown(Program& p) { ChangeSignature(p, p.song.SignatureIndex - 1, "Dwn", 67); }
 
 // At the limits the octave button does not even flash.
 void ChangeOctave(Program& p, int octave, const char* label, int column) {

@@ -37,7 +37,7 @@ const BuiltIn kResidentBank[16] = {
 }  // namespace
 
 void LoadResidentRecords(Program& p) {
-    for (int k = 1; k <= 16; ++k) ResidentRecord(k, p.InstrumentCache[k], p.InstrumentNames[k]);
+    for (int k = 1; k <= 16; ++k) ResidentRecord(k, p.song.InstrumentCache[k], p.song.InstrumentNames[k]);
 }
 
 void ResidentRecord(int slot, uint8_t* record, std::string& name) {
@@ -51,14 +51,14 @@ bool CacheIsResident(const Program& p) {
         uint8_t record[16];
         std::string name;
         ResidentRecord(k, record, name);
-        if (std::memcmp(record, p.InstrumentCache[k], 16) != 0 || name != p.InstrumentNames[k]) return false;
+        if (std::memcmp(record, p.song.InstrumentCache[k], 16) != 0 || name != p.song.InstrumentNames[k]) return false;
     }
     return true;
 }
 
 std::string SongSoundsBytes(const Program& p) {
     if (CacheIsResident(p)) return "";
-    const std::vector<uint8_t> bank = IbkFileBytes(p.InstrumentCache, p.InstrumentNames);
+    const std::vector<uint8_t> bank = IbkFileBytes(p.song.InstrumentCache, p.song.InstrumentNames);
     return std::string(bank.begin(), bank.end());
 }
 
@@ -75,17 +75,17 @@ bool TakeSongSounds(Program& p, const std::string& bytes) {
         uint8_t records[17][16] = {};
         std::string names[17];
         if (!ReadSongSounds(std::vector<uint8_t>(bytes.begin(), bytes.end()), records, names)) return false;
-        std::memcpy(p.InstrumentCache, records, sizeof records);
-        std::copy(std::begin(names), std::end(names), p.InstrumentNames);
+        std::memcpy(p.song.InstrumentCache, records, sizeof records);
+        std::copy(std::begin(names), std::end(names), p.song.InstrumentNames);
     }
-    for (int v = 1; v <= kVoices; ++v) p.VoiceInstrumentName[v] = p.InstrumentNames[p.VoiceInstrument[v]];
+    for (int v = 1; v <= kVoices; ++v) p.song.VoiceInstrumentName[v] = p.song.InstrumentNames[p.song.VoiceInstrument[v]];
     return true;
 }
 
 void LoadResidentBank(Program& p) {
     LoadResidentRecords(p);
     for (int v = 1; v <= kVoices; ++v) {
-        p.VoiceInstrument[v] = 1;
-        p.VoiceInstrumentName[v] = "PIANOJ";
+        p.song.VoiceInstrument[v] = 1;
+        p.song.VoiceInstrumentName[v] = "PIANOJ";
     }
 }

@@ -124,7 +124,7 @@ std::string Meaning(int parameter, int value) {
 
 void Say(InstrumentEditorState& e, const std::string& text) { e.message = text; }
 
-uint8_t* Slot(Program& p, const InstrumentEditorState& e) { return p.InstrumentCache[e.slot]; }
+uint8_t* Slot(Program& p, const InstrumentEditorState& e) { return p.song.InstrumentCache[e.slot]; }
 
 // --- Sound
 
@@ -190,7 +190,7 @@ std::string TestValue(const InstrumentEditorState& e, int which) {
 // --- Changes
 
 void ChangeRecord(Program& p, InstrumentEditorState& e, const uint8_t* record) {
-    EditorSetSlot(p, e, record, p.InstrumentNames[e.slot]);
+    EditorSetSlot(p, e, record, p.song.InstrumentNames[e.slot]);
 }
 
 void Step(Program& p, InstrumentEditorState& e, int by) {
@@ -275,8 +275,8 @@ void PlainSound(Program& p, InstrumentEditorState& e) {
 void ApplyEdit(Program& p, InstrumentEditorState& e, const SlotEdit& edit, bool back) {
     HoldOff(p, e);
     e.slot = edit.slot;
-    std::memcpy(p.InstrumentCache[edit.slot], back ? edit.before : edit.after, 16);
-    p.InstrumentNames[edit.slot] = back ? edit.nameBefore : edit.nameAfter;
+    std::memcpy(p.song.InstrumentCache[edit.slot], back ? edit.before : edit.after, 16);
+    p.song.InstrumentNames[edit.slot] = back ? edit.nameBefore : edit.nameAfter;
 }
 
 void UndoEdit(Program& p, InstrumentEditorState& e) {
@@ -351,15 +351,15 @@ void EditorMouse(Program& p, InstrumentEditorState& e) {
 }  // namespace
 
 void EditorSetSlot(Program& p, InstrumentEditorState& e, const uint8_t* record, const std::string& name) {
-    uint8_t* slot = p.InstrumentCache[e.slot];
-    if (std::memcmp(slot, record, 16) == 0 && p.InstrumentNames[e.slot] == name) return;
-    SlotEdit edit{e.slot, {}, {}, p.InstrumentNames[e.slot], name};
+    uint8_t* slot = p.song.InstrumentCache[e.slot];
+    if (std::memcmp(slot, record, 16) == 0 && p.song.InstrumentNames[e.slot] == name) return;
+    SlotEdit edit{e.slot, {}, {}, p.song.InstrumentNames[e.slot], name};
     std::memcpy(edit.before, slot, 16);
     std::memcpy(edit.after, record, 16);
     e.done.push_back(edit);
     e.undone.clear();
     std::memcpy(slot, record, 16);
-    p.InstrumentNames[e.slot] = name;
+    p.song.InstrumentNames[e.slot] = name;
     SoundChange(p, e);
 }
 
@@ -398,14 +398,14 @@ void EditorPlayRecord(Program& p, InstrumentEditorState& e, const uint8_t* recor
 }
 
 void EditorDraw(Program& p, const InstrumentEditorState& e) {
-    const uint8_t* r = p.InstrumentCache[e.slot];
+    const uint8_t* r = p.song.InstrumentCache[e.slot];
     const uint8_t* was = e.opened[e.slot];
     FillRegion(p, 1, 1, 25, 80, kColour);
     DrawBox(p, 1, 1, 25, 80, 2, kColour);
     PrintAt(p, " Instrument Editor ", 1, 31, kColour);
     PrintAt(p, " <ESC> Back   Ctrl+PgUp/PgDn Slot   Ctrl+Z/Ctrl+Y Undo/Redo ", 25, 10, kColour);
-    PrintAt(p, "Slot" + NumberText(e.slot) + "  " + ShownName(p.InstrumentNames[e.slot], 8), 2, 3,
-            p.InstrumentNames[e.slot] != e.openedNames[e.slot] ? kChangedColour : kColour);
+    PrintAt(p, "Slot" + NumberText(e.slot) + "  " + ShownName(p.song.InstrumentNames[e.slot], 8), 2, 3,
+            p.song.InstrumentNames[e.slot] != e.openedNames[e.slot] ? kChangedColour : kColour);
     if (int drum = PercussionVoice(r))
         PrintAt(p, std::string("Percussion: ") + PercussionName(drum), 2, 49, kColour);
     PrintAt(p, "Modulator", 3, kValueColumn[0], kColour);
@@ -440,8 +440,8 @@ void EditorDraw(Program& p, const InstrumentEditorState& e) {
 void InstrumentEditor(Program& p, int slot) {
     InstrumentEditorState e;
     e.slot = std::clamp(slot, 1, 16);
-    std::memcpy(e.opened, p.InstrumentCache, sizeof e.opened);
-    std::copy(std::begin(p.InstrumentNames), std::end(p.InstrumentNames), e.openedNames);
+    std::memcpy(e.opened, p.song.InstrumentCache, sizeof e.opened);
+    std::copy(std::begin(p.song.InstrumentNames), std::end(p.song.InstrumentNames), e.openedNames);
     ScreenBuffer saved;
     SaveScreen(p, 1, 1, 25, 80, &saved[1]);
     for (;;) {

@@ -57,7 +57,7 @@ struct PlayVoiceEnd {
     Program& p;
     bool started = false;
     ~PlayVoiceEnd() {
-        for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = p.SavedVelocities[v];
+        for (int v = 1; v <= kVoices; ++v) p.song.VoiceVelocity[v] = p.SavedVelocities[v];
         if (!started) p.PlayVoiceActive = false;
     }
 };
@@ -74,7 +74,7 @@ void ShowMusic(Program& p, bool fromSong, const std::vector<MeasureStart>& measu
     p.Music.on = MusicStatus(p) != 0;
     p.Music.fromSong = fromSong;
     p.Music.measures = measures;
-    p.Music.measureCount = p.MeasureCount;
+    p.Music.measureCount = p.song.MeasureCount;
     p.Music.follow = true;
 }
 
@@ -85,7 +85,7 @@ void ShowMusic(Program& p, bool fromSong, const std::vector<MeasureStart>& measu
 // image made from neither (all zero) plays as it is while the song is empty.
 bool ImageOfSongNow(Program& p) {
     if (!SongChangedSinceImage(p)) return true;
-    if (p.MeasureCount == 0) return p.CmfImageFrom == ImageFrom::Nothing;
+    if (p.song.MeasureCount == 0) return p.CmfImageFrom == ImageFrom::Nothing;
     ConvertSong(p);
     return p.CmfImageFrom == ImageFrom::Song;
 }
@@ -163,8 +163,8 @@ void PlayFromHere(Program& p, int measure) {
 void PlayVoice(Program& p) {
     p.PlayVoiceActive = true;
     for (int v = 1; v <= kVoices; ++v) {
-        p.SavedVelocities[v] = p.VoiceVelocity[v];
-        if (v != p.CurrentVoice) p.VoiceVelocity[v] = 0;
+        p.SavedVelocities[v] = p.song.VoiceVelocity[v];
+        if (v != p.CurrentVoice) p.song.VoiceVelocity[v] = 0;
     }
     PlayVoiceEnd end{p};
     PreviewOff(p);
@@ -172,7 +172,7 @@ void PlayVoice(Program& p) {
     ConvertSong(p);  // which starts the music at its end
     // A conversion that ran and was refused leaves the image all zero; with no
     // measures it does not run at all.
-    end.started = p.MeasureCount > 0 && p.CmfImage[0] == 'C' && MusicStatus(p) != 0;
+    end.started = p.song.MeasureCount > 0 && p.CmfImage[0] == 'C' && MusicStatus(p) != 0;
     if (end.started) ShowMusic(p, true, p.ImageMeasures);
 }
 
@@ -189,7 +189,7 @@ void ResumePlay(Program& p) {
 }
 
 void ChangeVelocity(Program& p, int voice, int velocity) {
-    p.VoiceVelocity[voice] = velocity;
+    p.song.VoiceVelocity[voice] = velocity;
     if (p.PlayVoiceActive) p.SavedVelocities[voice] = velocity;
 }
 
@@ -218,7 +218,7 @@ void PreviewNote(Program& p, int octave, int noteIndex) {
     double seconds = PreviewSeconds(NoteDuration(noteIndex));
     if (seconds == 0) return;  // not a note code
     int key = NoteMidiKey(octave, noteIndex);
-    int program = p.VoiceInstrument[p.CurrentVoice] - 1;
+    int program = p.song.VoiceInstrument[p.CurrentVoice] - 1;
     FmSetInstrumentTable(p);
     FmProgramChange(p, 0, program > 0 ? program : 0);
     FmNoteOn(p, 0, key, 100);

@@ -46,8 +46,8 @@ void ImportSbi(Program& p, int slot) {
             WaitKeyOrTimeout(p, 3);
             continue;
         }
-        std::memcpy(p.InstrumentCache[slot], file + kSbiRecordOffset, 16);
-        p.InstrumentNames[slot] = SlotName(chosen);
+        std::memcpy(p.song.InstrumentCache[slot], file + kSbiRecordOffset, 16);
+        p.song.InstrumentNames[slot] = SlotName(chosen);
         break;
     }
     RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
@@ -60,7 +60,7 @@ void InstrumentCacheDialog(Program& p) {
     PrintAt(p, "Instrument #             Name", 5, 22, 31);
     for (int k = 1; k <= 16; ++k) {
         PrintAt(p, NumberText(k), k + 5, 22, 31);
-        PrintAt(p, p.InstrumentNames[k], k + 5, 47, 31);
+        PrintAt(p, p.song.InstrumentNames[k], k + 5, 47, 31);
     }
     PrintAt(p, "Enter Inst # to Load    ", 23, 27, 15);
     for (;;) {
@@ -77,7 +77,7 @@ void InstrumentCacheDialog(Program& p) {
         int slot = RoundHalfEven(v);
         ImportSbi(p, slot);
         PrintAt(p, std::string(8, ' '), slot + 5, 47, 31);
-        PrintAt(p, p.InstrumentNames[slot], slot + 5, 47, 31);
+        PrintAt(p, p.song.InstrumentNames[slot], slot + 5, 47, 31);
     }
     RestoreWholeScreen(p);
 }

@@ -31,7 +31,7 @@ void PauseMusic(Program& p) { Card(p).PauseMusic(); }
 void ResumeMusic(Program& p) { Card(p).ResumeMusic(); }
 int64_t MusicTick(Program& p) { return int64_t(Card(p).MusicTick()); }
 void FmInit(Program& p) { Card(p).FmInit(); }
-void FmSetInstrumentTable(Program& p) { Card(p).FmSetInstrumentTable(&p.InstrumentCache[1][0], 16); }
+void FmSetInstrumentTable(Program& p) { Card(p).FmSetInstrumentTable(&p.song.InstrumentCache[1][0], 16); }
 void FmReset(Program& p) { Card(p).FmReset(); }
 void FmNoteOn(Program& p, int channel, int note, int velocity) { Card(p).FmNoteOn(channel, note, velocity); }
 void FmNoteOff(Program& p, int channel, int note, int velocity) { Card(p).FmNoteOff(channel, note, velocity); }

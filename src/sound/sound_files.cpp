@@ -53,12 +53,12 @@ void DrawPage(Program& p, const std::vector<BankInstrument>& bank, int page, int
 
 void SaveSbiFile(Program& p, InstrumentEditorState& e) {
     Screen screen(p);
-    std::string name = UpperCase(p.InstrumentNames[e.slot]);
+    std::string name = UpperCase(p.song.InstrumentNames[e.slot]);
     for (;;) {
         if (!AskFileName(p, name, "SAVE SBI FILE", ".SBI")) return;
         const FileName file = LocatedFile(p, &Program::SbiPath, name);
         if (FileExists(p, file) && YesNoQuestion(p, "File Exists! Overwrite (Y/N) ") != 'Y') continue;
-        const std::vector<uint8_t> bytes = SbiFileBytes(p.InstrumentCache[e.slot], p.InstrumentNames[e.slot]);
+        const std::vector<uint8_t> bytes = SbiFileBytes(p.song.InstrumentCache[e.slot], p.song.InstrumentNames[e.slot]);
         WriteFileBlock(p, file, bytes.data(), 1, int(bytes.size()));
         if (DosErrorPending(p)) {
             DosErrorBox(p, DosErrorNumber(p));

@@ -57,10 +57,10 @@ bool AskNumber(Program& p, int column, const std::string& initial, int low, int 
 }
 
 void SetInstrument(Program& p, int voice, int slot) {
-    p.VoiceInstrument[voice] = slot;
-    p.VoiceInstrumentName[voice] = p.InstrumentNames[slot];
+    p.song.VoiceInstrument[voice] = slot;
+    p.song.VoiceInstrumentName[voice] = p.song.InstrumentNames[slot];
     PrintAt(p, std::string(8, ' '), voice + 6, 37, 31);
-    PrintAt(p, p.VoiceInstrumentName[voice], voice + 6, 37, 31);
+    PrintAt(p, p.song.VoiceInstrumentName[voice], voice + 6, 37, 31);
 }
 
 void SetVelocity(Program& p, int voice, int velocity) {
@@ -76,12 +76,12 @@ void DrawAssignments(Program& p) {
     PrintAt(p, std::string(51, '-'), 6, 12, 31);
     for (int k = 1; k <= 16; ++k) {
         PrintAt(p, NumberText(k), k + 6, 12, 31);
-        PrintAt(p, p.InstrumentNames[k], k + 6, k <= 9 ? 15 : 16, 31);
+        PrintAt(p, p.song.InstrumentNames[k], k + 6, k <= 9 ? 15 : 16, 31);
     }
     for (int k = 1; k <= kVoices; ++k) {
         PrintAt(p, NumberText(k), k + 6, 34, 31);
-        PrintAt(p, p.VoiceInstrumentName[k], k + 6, 37, 31);
-        PrintAt(p, NumberText(p.VoiceVelocity[k]), k + 6, 55, 31);
+        PrintAt(p, p.song.VoiceInstrumentName[k], k + 6, 37, 31);
+        PrintAt(p, NumberText(p.song.VoiceVelocity[k]), k + 6, 55, 31);
     }
 }
 
@@ -107,7 +107,7 @@ void AssignInstrumentsDialog(Program& p) {
         PrintAt(p, std::string(29, ' '), 23, 27, 31);
         PrintAt(p, "Enter Velocity (16 - 124)   ", 23, 27, 31);
         int velocity = 0;
-        if (!AskNumber(p, 53, std::to_string(p.VoiceVelocity[lastVoice]) + " ", 16, 124, velocity)) break;
+        if (!AskNumber(p, 53, std::to_string(p.song.VoiceVelocity[lastVoice]) + " ", 16, 124, velocity)) break;
         for (int v = first; v <= last; ++v) SetVelocity(p, v, velocity);
     }
     RestoreWholeScreen(p);
@@ -117,7 +117,7 @@ char ClearVoiceDialog(Program& p) {
     SaveWholeScreen(p);
     int bottom = 14;
     DialogFrame(p, 10, 10, bottom, 70, 110, 111, "Clear Last Voice", "");
-    PrintAt(p, "Clear Voice #" + NumberText(p.VoicesUsed) + " Continue (Y/N)", 12, 22, 110);
+    PrintAt(p, "Clear Voice #" + NumberText(p.song.VoicesUsed) + " Continue (Y/N)", 12, 22, 110);
     char answer = 0;
     while (answer == 0) {
         std::string key = PollKey(p);
@@ -129,15 +129,15 @@ char ClearVoiceDialog(Program& p) {
 }
 
 void ClearLastVoice(Program& p) {
-    const int voice = std::clamp(p.VoicesUsed, 1, kVoices);
-    for (int m = 1; m <= p.MeasureCount && m <= kMeasures; ++m) {
-        p.MeasureNotes[voice][m].clear();
-        p.MeasureFill[voice][m] = 0;
+    const int voice = std::clamp(p.song.VoicesUsed, 1, kVoices);
+    for (int m = 1; m <= p.song.MeasureCount && m <= kMeasures; ++m) {
+        p.song.MeasureNotes[voice][m].clear();
+        p.song.MeasureFill[voice][m] = 0;
     }
-    p.VoicesUsed -= 1;
-    if (p.VoicesUsed < 1) {
-        p.VoicesUsed = 1;
-        p.MeasureCount = 0;
+    p.song.VoicesUsed -= 1;
+    if (p.song.VoicesUsed < 1) {
+        p.song.VoicesUsed = 1;
+        p.song.MeasureCount = 0;
     }
     p.CurrentPage = 1;
     p.CurrentMeasure = 1;

@@ -54,10 +54,10 @@ struct SongFixture : ::testing::Test {
             text.replace(4 * i, 4, codes[i]);
             fill += NoteDuration(std::stoi(codes[i].substr(2, 2)));
         }
-        p.MeasureNotes[voice][measure] = text;
-        p.MeasureFill[voice][measure] = fill;
-        if (voice > p.VoicesUsed) p.VoicesUsed = voice;
-        if (measure > p.MeasureCount) p.MeasureCount = measure;
+        p.song.MeasureNotes[voice][measure] = text;
+        p.song.MeasureFill[voice][measure] = fill;
+        if (voice > p.song.VoicesUsed) p.song.VoicesUsed = voice;
+        if (measure > p.song.MeasureCount) p.song.MeasureCount = measure;
     }
 };
 

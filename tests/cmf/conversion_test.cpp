@@ -19,7 +19,7 @@ std::vector<uint8_t> Bytes(const std::vector<uint8_t>& image, size_t from, size_
 
 TEST_F(Conversion, OneVoiceExampleByteForByte) {
     SetMeasure(1, 1, kFourQuarters);
-    p.VoiceVelocity[1] = 0x64;
+    p.song.VoiceVelocity[1] = 0x64;
     PrintAt(p, "editor", 12, 30, 112);
     auto screen = p.Video;
     p.CursorRow = 12;
@@ -75,10 +75,10 @@ TEST_F(Conversion, TitleIsUpperCasedAndShownAsSongAndCmfName) {
 
 TEST_F(Conversion, HeaderAndInstrumentBlockFollowTheVoices) {
     for (int v = 1; v <= 3; ++v) SetMeasure(v, 1, {" 401"});
-    p.VoiceInstrument[2] = 5;  // CLARINET
-    p.VoiceInstrument[3] = 16;
-    p.InstrumentCache[16][15] = 0xAB;  // a reserved byte is copied as it stands
-    p.Tempo = 150;
+    p.song.VoiceInstrument[2] = 5;  // CLARINET
+    p.song.VoiceInstrument[3] = 16;
+    p.song.InstrumentCache[16][15] = 0xAB;  // a reserved byte is copied as it stands
+    p.song.Tempo = 150;
     CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
     ASSERT_EQ(r.status, CmfBuildStatus::Ok);
     const auto& im = p.CmfImage;
@@ -87,9 +87,9 @@ TEST_F(Conversion, HeaderAndInstrumentBlockFollowTheVoices) {
     EXPECT_EQ(Word(im, 38), 150);
     EXPECT_EQ(Bytes(im, 20, 36), std::vector<uint8_t>({1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     for (int v = 1; v <= 3; ++v) {
-        int slot = p.VoiceInstrument[v];
+        int slot = p.song.VoiceInstrument[v];
         EXPECT_EQ(Bytes(im, 40 + 16 * (v - 1), 56 + 16 * (v - 1)),
-                  std::vector<uint8_t>(p.InstrumentCache[slot], p.InstrumentCache[slot] + 16))
+                  std::vector<uint8_t>(p.song.InstrumentCache[slot], p.song.InstrumentCache[slot] + 16))
             << "voice " << v;
     }
     EXPECT_EQ(Bytes(im, 88, 104), std::vector<uint8_t>(16, 0));
@@ -101,8 +101,8 @@ TEST_F(Conversion, HeaderAndInstrumentBlockFollowTheVoices) {
 TEST_F(Conversion, TwoVoicesMergeNoteOffsBeforeNoteOns) {
     SetMeasure(1, 1, kFourQuarters);
     SetMeasure(2, 1, {" 425", " 427"});  // C4 D4 halves
-    p.VoiceVelocity[1] = 100;
-    p.VoiceVelocity[2] = 80;
+    p.song.VoiceVelocity[1] = 100;
+    p.song.VoiceVelocity[2] = 80;
     CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
     ASSERT_EQ(r.status, CmfBuildStatus::Ok);
     const std::vector<uint8_t> music = {
@@ -160,8 +160,8 @@ TEST_F(Conversion, SlowestTempoWritesTwoByteDelta) {
     SetMeasure(1, 1, {"T401"});
     SetMeasure(1, 2, {"T401"});
     SetMeasure(1, 3, {" 401"});
-    p.Tempo = 10;
-    p.DurationScale = 230;
+    p.song.Tempo = 10;
+    p.song.DurationScale = 230;
     CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
     ASSERT_EQ(r.status, CmfBuildStatus::Ok);
     EXPECT_EQ(Word(p.CmfImage, 38), 10);
@@ -194,10 +194,10 @@ TEST_P(Sequences, DecideThePlayingOrderOfEveryVoice) {
         SetMeasure(1, m, {" 4" + std::string(m < 9 ? "0" : "") + std::to_string(m + 1)});
         SetMeasure(2, m, {" 5" + std::string(m < 9 ? "0" : "") + std::to_string(m + 1)});
     }
-    p.SequenceCount = int(c.entries.size());
+    p.song.SequenceCount = int(c.entries.size());
     for (size_t s = 0; s < c.entries.size(); ++s) {
-        p.SequenceFrom[s + 1] = c.entries[s].first;
-        p.SequenceTo[s + 1] = c.entries[s].second;
+        p.song.SequenceFrom[s + 1] = c.entries[s].first;
+        p.song.SequenceTo[s + 1] = c.entries[s].second;
     }
     ASSERT_EQ(BuildCmfImage(p, p.CmfImage).status, CmfBuildStatus::Ok);
     auto events = ReadMusic(p.CmfImage, 88);
@@ -268,7 +268,7 @@ TEST_P(Completeness, FirstShortMeasureVoiceByVoice) {
     for (int v = 1; v <= 2; ++v)
         for (int m = 1; m <= 3; ++m) SetMeasure(v, m, kFourQuarters);
     if (c.shortVoice1Measure) SetMeasure(1, c.shortVoice1Measure, {" 449"});
-    if (c.shortVoice2Measure) p.MeasureNotes[2][c.shortVoice2Measure].clear(), p.MeasureFill[2][c.shortVoice2Measure] = 0;
+    if (c.shortVoice2Measure) p.song.MeasureNotes[2][c.shortVoice2Measure].clear(), p.song.MeasureFill[2][c.shortVoice2Measure] = 0;
     p.CmfImage[0] = 'X';
     CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
     EXPECT_EQ(r.status, CmfBuildStatus::IncompleteMeasure);
@@ -286,8 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Conversion, Completeness,
 TEST_F(Conversion, IncompleteMeasureShowsTheRedBoxUntilAKey) {
     for (int v = 1; v <= 2; ++v)
         for (int m = 1; m <= 3; ++m) SetMeasure(v, m, kFourQuarters);
-    p.MeasureNotes[2][3].clear();
-    p.MeasureFill[2][3] = 0;
+    p.song.MeasureNotes[2][3].clear();
+    p.song.MeasureFill[2][3] = 0;
     p.CmfLength = 500;
     auto screen = p.Video;
     h.Idle(3);
@@ -304,7 +304,7 @@ TEST_F(Conversion, IncompleteMeasureShowsTheRedBoxUntilAKey) {
 
 TEST_F(Conversion, OverFullMeasuresPass) {
     SetMeasure(1, 1, kFourQuarters);
-    p.MeasureLength = 8;  // the time signature was changed to 2/4 afterwards
+    p.song.MeasureLength = 8;  // the time signature was changed to 2/4 afterwards
     EXPECT_EQ(BuildCmfImage(p, p.CmfImage).status, CmfBuildStatus::Ok);
 }
 
@@ -335,11 +335,11 @@ TEST_F(Conversion, PlayVoicePutsTheVelocitiesBack) {
     p.PlayVoiceActive = true;
     p.SavedVelocities[1] = 90;
     p.SavedVelocities[2] = 70;
-    p.VoiceVelocity[1] = 0;  // Play Voice silenced voice 1
-    p.VoiceVelocity[2] = 70;
+    p.song.VoiceVelocity[1] = 0;  // Play Voice silenced voice 1
+    p.song.VoiceVelocity[2] = 70;
     ConvertSong(p);
-    EXPECT_EQ(p.VoiceVelocity[1], 90);
-    EXPECT_EQ(p.VoiceVelocity[2], 70);
+    EXPECT_EQ(p.song.VoiceVelocity[1], 90);
+    EXPECT_EQ(p.song.VoiceVelocity[2], 70);
     auto events = ReadMusic(p.CmfImage, 88);
     EXPECT_EQ(ChannelNotes(events, 0)[0].velocity, 0);
     EXPECT_EQ(ChannelNotes(events, 1)[0].velocity, 70);
@@ -352,10 +352,10 @@ TEST_F(Conversion, RefusedPlayVoicePlaysNothing) {
     SetMeasure(1, 1, {" 449"});
     p.PlayVoiceActive = true;
     p.SavedVelocities[1] = 90;
-    p.VoiceVelocity[1] = 0;
+    p.song.VoiceVelocity[1] = 0;
     h.Key("x");
     ConvertSong(p);
-    EXPECT_EQ(p.VoiceVelocity[1], 90);
+    EXPECT_EQ(p.song.VoiceVelocity[1], 90);
     EXPECT_EQ(std::count(h.card.calls.begin(), h.card.calls.end(), "PlayMusic 88"), 0);
 }
 
@@ -373,7 +373,7 @@ void FillWithSixteenths(SongFixture& f, int signature) {
     for (int v = 1; v <= kVoices; ++v)
         for (int m = 1; m <= kMeasures; ++m) {
             std::vector<std::string> codes;
-            for (int i = 0; i < f.p.MeasureLength; ++i) codes.push_back(" " + std::to_string(3 + v % 3) + std::to_string(85 + i % 12));
+            for (int i = 0; i < f.p.song.MeasureLength; ++i) codes.push_back(" " + std::to_string(3 + v % 3) + std::to_string(85 + i % 12));
             f.SetMeasure(v, m, codes);
         }
 }
@@ -401,8 +401,8 @@ TEST_F(Conversion, LongSequenceIsRefusedWithAMessage) {
     for (int v = 1; v <= 8; ++v)
         for (int m = 1; m <= kMeasures; ++m) SetMeasure(v, m, kFourQuarters);
     ASSERT_EQ(BuildCmfImage(p, p.CmfImage).status, CmfBuildStatus::Ok);
-    p.SequenceCount = 12;
-    for (int s = 1; s <= 12; ++s) p.SequenceFrom[s] = 1, p.SequenceTo[s] = kMeasures;
+    p.song.SequenceCount = 12;
+    for (int s = 1; s <= 12; ++s) p.song.SequenceFrom[s] = 1, p.song.SequenceTo[s] = kMeasures;
     p.CmfLength = 114;
     auto screen = p.Video;
     ConvertSong(p);
@@ -446,11 +446,11 @@ const std::vector<std::string> kTiedOver = {" 449", " 449", " 449", "T449"};  //
 TEST_P(MeasureStartTicks, FollowTheNotesLengths) {
     const StartsCase& c = GetParam();
     for (size_t m = 0; m < c.measures.size(); ++m) SetMeasure(1, int(m) + 1, c.measures[m]);
-    p.DurationScale = c.durationScale;
-    p.SequenceCount = int(c.sequence.size());
+    p.song.DurationScale = c.durationScale;
+    p.song.SequenceCount = int(c.sequence.size());
     for (size_t s = 0; s < c.sequence.size(); ++s) {
-        p.SequenceFrom[s + 1] = c.sequence[s].first;
-        p.SequenceTo[s + 1] = c.sequence[s].second;
+        p.song.SequenceFrom[s + 1] = c.sequence[s].first;
+        p.song.SequenceTo[s + 1] = c.sequence[s].second;
     }
     std::vector<MeasureStart> starts = MeasureStarts(p, c.from);
     ASSERT_EQ(starts.size(), c.starts.size());
@@ -481,9 +481,9 @@ TEST_F(Conversion, ImageFromALaterPlaceStartsWithItsMeasure) {
     SetMeasure(1, 2, {" 456", " 458", " 460", " 360"});  // G4 A4 B4 B3
     SetMeasure(2, 1, {" 501"});                            // a whole C5
     SetMeasure(2, 2, {" 503"});                            // a whole D5
-    p.SequenceCount = 2;
-    p.SequenceFrom[1] = 1, p.SequenceTo[1] = 2;
-    p.SequenceFrom[2] = 2, p.SequenceTo[2] = 2;
+    p.song.SequenceCount = 2;
+    p.song.SequenceFrom[1] = 1, p.song.SequenceTo[1] = 2;
+    p.song.SequenceFrom[2] = 2, p.song.SequenceTo[2] = 2;
     std::vector<uint8_t> whole(kCmfImageSize), later(kCmfImageSize);
     ASSERT_EQ(BuildCmfImage(p, whole).status, CmfBuildStatus::Ok);
     CmfBuildResult r = BuildCmfImage(p, later, 1);

@@ -45,7 +45,7 @@ const LayoutCase kCases[] = {
      {{12, 20, kTopLeft, 31}, {16, 60, kBottomRight, 31}, {13, 21, " ", 31},
       {12, 31, "<CRSR UP> <CRSR DWN>", 31}, {16, 33, "<ENTER>  <ESC>", 31},
       {14, 33, "\x18 Tempo = 120 \x19", 31}}},
-    {"SequenceEntry", [](SongFixture& f) { f.p.MeasureCount = 4; }, SetSequence,
+    {"SequenceEntry", [](SongFixture& f) { f.p.song.MeasureCount = 4; }, SetSequence,
      {{5, 20, kTopLeft, 31}, {21, 60, kBottomRight, 31}, {6, 21, " ", 31},
       {6, 22, "Sequence        Measure#     Measure#", 31},
       {7, 22, "  #               From          To   ", 31}, {8, 22, " 1", 31}, {19, 22, " 12", 31},
@@ -53,15 +53,15 @@ const LayoutCase kCases[] = {
      8, 41},
     {"SequenceToOfRowTwo",
      [](SongFixture& f) {
-         f.p.MeasureCount = 4;
+         f.p.song.MeasureCount = 4;
          Keys(f, {"1", "2", "3"});
      },
      SetSequence, {{9, 41, "3  ", 31}, {9, 54, "   ", 31}}, 9, 54},
     {"SequenceQuestion",
      [](SongFixture& f) {
-         f.p.MeasureCount = 4;
-         f.p.SequenceCount = 1;
-         f.p.SequenceFrom[1] = 2, f.p.SequenceTo[1] = 3;
+         f.p.song.MeasureCount = 4;
+         f.p.song.SequenceCount = 1;
+         f.p.song.SequenceFrom[1] = 2, f.p.song.SequenceTo[1] = 3;
      },
      SetSequence, {{8, 41, " 2", 31}, {8, 54, " 3", 31}, {13, 28, " Change Sequence ? (Y/N) ", 15}}},
     {"InstrumentCache", [](SongFixture&) {}, InstrumentCacheDialog,
@@ -82,7 +82,7 @@ const LayoutCase kCases[] = {
     {"AssignVelocityPrompt", [](SongFixture& f) { Keys(f, {"3", "4"}); }, AssignInstrumentsDialog,
      {{9, 34, " 3 BANJO   ", 31}, {23, 27, "Enter Velocity (16 - 124) 100 ", 31}, {23, 57, " ", 31}},
      23, 53},
-    {"ClearVoice", [](SongFixture& f) { f.p.VoicesUsed = 4; }, ClearVoiceOpen,
+    {"ClearVoice", [](SongFixture& f) { f.p.song.VoicesUsed = 4; }, ClearVoiceOpen,
      {{10, 10, kTopLeft, 111}, {14, 70, kBottomRight, 111}, {11, 11, " ", 110}, {13, 69, " ", 110},
       {12, 22, "Clear Voice # 4 Continue (Y/N)", 110}}},
     {"IncompleteMeasure",

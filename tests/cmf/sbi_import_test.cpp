@@ -21,7 +21,7 @@ std::vector<uint8_t> SbiFile(const char* tag, uint8_t fourth, size_t size = 52) 
 struct Sbi : SongFixture {
     TempDir dir;
     Sbi() { p.SbiPath = dir.Location(); }
-    std::vector<uint8_t> Slot(int k) const { return {p.InstrumentCache[k], p.InstrumentCache[k] + 16}; }
+    std::vector<uint8_t> Slot(int k) const { return {p.song.InstrumentCache[k], p.song.InstrumentCache[k] + 16}; }
 };
 
 TEST_F(Sbi, ValidFileFillsTheSlotAndNamesIt) {
@@ -33,9 +33,9 @@ TEST_F(Sbi, ValidFileFillsTheSlotAndNamesIt) {
     std::vector<uint8_t> record;
     for (int i = 0; i < 16; ++i) record.push_back(uint8_t(0xA0 + i));
     EXPECT_EQ(Slot(3), record);
-    EXPECT_EQ(p.InstrumentNames[3], "BRASS2");
+    EXPECT_EQ(p.song.InstrumentNames[3], "BRASS2");
     EXPECT_EQ(p.Video, screen);
-    EXPECT_EQ(p.VoiceInstrumentName[1], "PIANOJ");  // voices keep their copied names
+    EXPECT_EQ(p.song.VoiceInstrumentName[1], "PIANOJ");  // voices keep their copied names
 }
 
 struct Refusal {
@@ -56,7 +56,7 @@ TEST_P(SbiRefused, LeavesTheSlotAsItWas) {
     ImportSbi(p, 5);
     EXPECT_TRUE(h.ScriptEmpty());
     EXPECT_EQ(Slot(5), before);
-    EXPECT_EQ(p.InstrumentNames[5], "CLARINET");
+    EXPECT_EQ(p.song.InstrumentNames[5], "CLARINET");
     EXPECT_EQ(p.Video, screen);
 }
 
@@ -73,7 +73,7 @@ TEST_F(Sbi, EscInThePickerChangesNothing) {
     dir.Write("GOOD.SBI", SbiFile("SBI", 0x1A));
     h.Key(keys::Esc);
     ImportSbi(p, 2);
-    EXPECT_EQ(p.InstrumentNames[2], "ORGANJ");
+    EXPECT_EQ(p.song.InstrumentNames[2], "ORGANJ");
 }
 
 TEST_F(Sbi, NotSbiMessageShowsThenThePickerOpensAgain) {
@@ -84,7 +84,7 @@ TEST_F(Sbi, NotSbiMessageShowsThenThePickerOpensAgain) {
     ImportSbi(p, 5);
     EXPECT_TRUE(h.Showed("Not SBI Instrument File.", 1, 1, 110));
     EXPECT_GE(h.clock, 3.0);
-    EXPECT_EQ(p.InstrumentNames[5], "CLARINET");
+    EXPECT_EQ(p.song.InstrumentNames[5], "CLARINET");
 }
 
 TEST_F(Sbi, ShortFileShowsTheErrorBox) {
@@ -92,7 +92,7 @@ TEST_F(Sbi, ShortFileShowsTheErrorBox) {
     h.Key(keys::Enter);
     EXPECT_THROW(ImportSbi(p, 5), host::ScriptEnded);
     EXPECT_EQ(ScreenText(p, 16, 34, 13), "Press Any Key");
-    EXPECT_EQ(p.InstrumentNames[5], "CLARINET");
+    EXPECT_EQ(p.song.InstrumentNames[5], "CLARINET");
 }
 
 TEST_F(Sbi, CacheDialogImportsIntoTheChosenSlot) {
@@ -106,7 +106,7 @@ TEST_F(Sbi, CacheDialogImportsIntoTheChosenSlot) {
     h.Key(keys::Enter);  // the picker's only file
     EXPECT_THROW(InstrumentCacheDialog(p), host::ScriptEnded);
     EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), "beep"), 2);
-    EXPECT_EQ(p.InstrumentNames[12], "BRASS2");
+    EXPECT_EQ(p.song.InstrumentNames[12], "BRASS2");
     EXPECT_EQ(ScreenText(p, 17, 47, 8), "BRASS2  ");
     EXPECT_EQ(ScreenText(p, 6, 22, 4), " 1  ");
     EXPECT_EQ(ScreenText(p, 6, 47, 6), "PIANOJ");
@@ -129,14 +129,14 @@ TEST_F(Sbi, ResidentBankUndoesImportsAndAssignments) {
     dir.Write("BRASS2.SBI", SbiFile("SBI", 0x1A));
     h.Key(keys::Enter);
     ImportSbi(p, 1);
-    p.VoiceInstrument[4] = 9;
-    p.VoiceInstrumentName[4] = "STRINGS1";
+    p.song.VoiceInstrument[4] = 9;
+    p.song.VoiceInstrumentName[4] = "STRINGS1";
     LoadResidentBank(p);
-    EXPECT_EQ(p.InstrumentNames[1], "PIANOJ");
+    EXPECT_EQ(p.song.InstrumentNames[1], "PIANOJ");
     EXPECT_EQ(Slot(1), std::vector<uint8_t>({0x01, 0x31, 0x4E, 0x00, 0xF2, 0xF2, 0x64, 0x74, 0x00, 0x00,
                                              0x08, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(p.VoiceInstrument[4], 1);
-    EXPECT_EQ(p.VoiceInstrumentName[4], "PIANOJ");
+    EXPECT_EQ(p.song.VoiceInstrument[4], 1);
+    EXPECT_EQ(p.song.VoiceInstrumentName[4], "PIANOJ");
 }
 
 }  // namespace

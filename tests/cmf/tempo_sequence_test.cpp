@@ -30,13 +30,13 @@ class Tempo : public Dialogs, public ::testing::WithParamInterface<TempoCase> {}
 
 TEST_P(Tempo, KeysSetTempoAndScale) {
     const TempoCase& c = GetParam();
-    p.Tempo = c.tempo;
-    p.DurationScale = 99;  // as a song file may have left it
+    p.song.Tempo = c.tempo;
+    p.song.DurationScale = 99;  // as a song file may have left it
     auto screen = p.Video;
     for (const auto& k : c.keys) h.Key(k);
     SetTempo(p);
-    EXPECT_EQ(p.Tempo, c.expectTempo);
-    EXPECT_EQ(p.DurationScale, c.expectScale);
+    EXPECT_EQ(p.song.Tempo, c.expectTempo);
+    EXPECT_EQ(p.song.DurationScale, c.expectScale);
     EXPECT_EQ(p.Video, screen);
     EXPECT_TRUE(h.ScriptEmpty());
 }
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dialogs, TempoDialogShowsTheValue) {
-    p.Tempo = 120;
+    p.song.Tempo = 120;
     h.Key(keys::Down);
     h.Key(keys::Down);
     h.Key(keys::Down);
@@ -66,7 +66,7 @@ TEST_F(Dialogs, TempoDialogShowsTheValue) {
 
 // The sequence dialog with MeasureCount 4.
 struct Sequence : Dialogs {
-    Sequence() { p.MeasureCount = 4; }
+    Sequence() { p.song.MeasureCount = 4; }
     void Entry(const std::string& text) {
         h.Type(text);
         h.Key(keys::Enter);
@@ -88,11 +88,11 @@ TEST_F(Sequence, RefusedNumbersBeepAndEmptyWaitsSilently) {
     auto screen = p.Video;
     SetSequence(p);
     EXPECT_EQ(Beeps(), 5);
-    EXPECT_EQ(p.SequenceCount, 2);
-    EXPECT_EQ(p.SequenceFrom[1], 3);
-    EXPECT_EQ(p.SequenceTo[1], 4);
-    EXPECT_EQ(p.SequenceFrom[2], 2);
-    EXPECT_EQ(p.SequenceTo[2], 2);
+    EXPECT_EQ(p.song.SequenceCount, 2);
+    EXPECT_EQ(p.song.SequenceFrom[1], 3);
+    EXPECT_EQ(p.song.SequenceTo[1], 4);
+    EXPECT_EQ(p.song.SequenceFrom[2], 2);
+    EXPECT_EQ(p.song.SequenceTo[2], 2);
     EXPECT_EQ(p.Video, screen);
     EXPECT_TRUE(p.SongSaved);
 }
@@ -110,7 +110,7 @@ TEST_F(Sequence, EscCountsTheCompleteRows) {
         SCOPED_TRACE(c.name);
         host::ScriptHost fresh;
         Program q{fresh};
-        q.MeasureCount = 4;
+        q.song.MeasureCount = 4;
         for (int r = 1; r <= c.rows; ++r) {
             fresh.Type(std::to_string(1 + r % 4));
             fresh.Key(keys::Enter);
@@ -123,19 +123,19 @@ TEST_F(Sequence, EscCountsTheCompleteRows) {
         }
         fresh.Key(keys::Esc);
         SetSequence(q);
-        EXPECT_EQ(q.SequenceCount, c.count);
+        EXPECT_EQ(q.song.SequenceCount, c.count);
         int next = c.rows < 12 ? c.rows + 1 : 12;
         // An unfinished row leaves nothing; a complete row keeps its entry.
-        EXPECT_EQ(q.SequenceFrom[next], c.rows < 12 ? 0 : 1 + 12 % 4);
-        EXPECT_EQ(q.SequenceTo[next], c.rows < 12 ? 0 : 4);
+        EXPECT_EQ(q.song.SequenceFrom[next], c.rows < 12 ? 0 : 1 + 12 % 4);
+        EXPECT_EQ(q.song.SequenceTo[next], c.rows < 12 ? 0 : 4);
         EXPECT_EQ(int(std::count(fresh.sounds.begin(), fresh.sounds.end(), "beep")), c.rows == 12 ? 1 : 0);
     }
 }
 
 TEST_F(Sequence, StoredSequenceIsShownAndKeptOnN) {
-    p.SequenceCount = 2;
-    p.SequenceFrom[1] = 1, p.SequenceTo[1] = 2;
-    p.SequenceFrom[2] = 3, p.SequenceTo[2] = 4;
+    p.song.SequenceCount = 2;
+    p.song.SequenceFrom[1] = 1, p.song.SequenceTo[1] = 2;
+    p.song.SequenceFrom[2] = 3, p.song.SequenceTo[2] = 4;
     h.Key("x");
     RunOpen(SetSequence);
     EXPECT_EQ(ScreenText(p, 13, 28, 25), " Change Sequence ? (Y/N) ");
@@ -149,26 +149,26 @@ TEST_F(Sequence, StoredSequenceIsShownAndKeptOnN) {
         auto screen = p.Video;
         h.Key(no);
         SetSequence(p);
-        EXPECT_EQ(p.SequenceCount, 2);
-        EXPECT_EQ(p.SequenceTo[2], 4);
+        EXPECT_EQ(p.song.SequenceCount, 2);
+        EXPECT_EQ(p.song.SequenceTo[2], 4);
         EXPECT_EQ(p.Video, screen);
     }
 }
 
 TEST_F(Sequence, YesStartsOver) {
-    p.SequenceCount = 2;
-    p.SequenceFrom[1] = 1, p.SequenceTo[1] = 2;
-    p.SequenceFrom[2] = 3, p.SequenceTo[2] = 4;
+    p.song.SequenceCount = 2;
+    p.song.SequenceFrom[1] = 1, p.song.SequenceTo[1] = 2;
+    p.song.SequenceFrom[2] = 3, p.song.SequenceTo[2] = 4;
     h.Key("Y");
     Entry("2");
     Entry("3");
     h.Key(keys::Esc);
     SetSequence(p);
-    EXPECT_EQ(p.SequenceCount, 1);
-    EXPECT_EQ(p.SequenceFrom[1], 2);
-    EXPECT_EQ(p.SequenceTo[1], 3);
-    EXPECT_EQ(p.SequenceFrom[2], 0);
-    EXPECT_EQ(p.SequenceTo[2], 0);
+    EXPECT_EQ(p.song.SequenceCount, 1);
+    EXPECT_EQ(p.song.SequenceFrom[1], 2);
+    EXPECT_EQ(p.song.SequenceTo[1], 3);
+    EXPECT_EQ(p.song.SequenceFrom[2], 0);
+    EXPECT_EQ(p.song.SequenceTo[2], 0);
 }
 
 }  // namespace

@@ -27,16 +27,16 @@ TEST_F(Assign, AllVoicesGetInstrumentAndVelocity) {
     h.Key(keys::Esc);
     AssignInstrumentsDialog(p);
     for (int v = 1; v <= kVoices; ++v) {
-        EXPECT_EQ(p.VoiceInstrument[v], 5) << v;
-        EXPECT_EQ(p.VoiceInstrumentName[v], "CLARINET") << v;
-        EXPECT_EQ(p.VoiceVelocity[v], 80) << v;
+        EXPECT_EQ(p.song.VoiceInstrument[v], 5) << v;
+        EXPECT_EQ(p.song.VoiceInstrumentName[v], "CLARINET") << v;
+        EXPECT_EQ(p.song.VoiceVelocity[v], 80) << v;
     }
     EXPECT_EQ(p.Video, screen);
     EXPECT_EQ(Beeps(), 0);
 }
 
 TEST_F(Assign, DialogShowsAndUpdatesTheRows) {
-    p.VoiceVelocity[3] = 64;
+    p.song.VoiceVelocity[3] = 64;
     Entry("3");
     Entry("12");
     Entry("99", true);
@@ -66,20 +66,20 @@ TEST_P(Velocity, AcceptedFrom16To124) {
     Entry(c.entry, true);
     h.Key(keys::Esc);  // leaves at the velocity prompt again, or at the voice prompt
     AssignInstrumentsDialog(p);
-    EXPECT_EQ(p.VoiceVelocity[2], c.velocity);
-    EXPECT_EQ(p.VoiceInstrument[2], 7);
+    EXPECT_EQ(p.song.VoiceVelocity[2], c.velocity);
+    EXPECT_EQ(p.song.VoiceInstrument[2], 7);
     EXPECT_EQ(Beeps(), c.beeps);
 }
 
 TEST_F(Assign, AVelocitySetWhilePlayVoicePlaysIsTheOneBroughtBack) {
     p.PlayVoiceActive = true;
-    p.SavedVelocities[2] = p.VoiceVelocity[2] = 100;
+    p.SavedVelocities[2] = p.song.VoiceVelocity[2] = 100;
     Entry("2");
     Entry("7");
     Entry("50", true);
     h.Key(keys::Esc);
     AssignInstrumentsDialog(p);
-    EXPECT_EQ(p.VoiceVelocity[2], 50);
+    EXPECT_EQ(p.song.VoiceVelocity[2], 50);
     EXPECT_EQ(p.SavedVelocities[2], 50);
 }
 
@@ -90,15 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Assign, Velocity,
                          [](const auto& info) { return "Entry" + std::string(info.param.entry); });
 
 TEST_F(Assign, EscAtVelocityKeepsNewInstrumentAndOldVelocity) {
-    p.VoiceVelocity[4] = 55;
+    p.song.VoiceVelocity[4] = 55;
     Entry("4");
     Entry("9");
     h.Key(keys::Esc);
     AssignInstrumentsDialog(p);
-    EXPECT_EQ(p.VoiceInstrument[4], 9);
-    EXPECT_EQ(p.VoiceInstrumentName[4], "STRINGS1");
-    EXPECT_EQ(p.VoiceVelocity[4], 55);
-    EXPECT_EQ(p.VoiceInstrument[3], 1);
+    EXPECT_EQ(p.song.VoiceInstrument[4], 9);
+    EXPECT_EQ(p.song.VoiceInstrumentName[4], "STRINGS1");
+    EXPECT_EQ(p.song.VoiceVelocity[4], 55);
+    EXPECT_EQ(p.song.VoiceInstrument[3], 1);
 }
 
 TEST_F(Assign, RefusedVoicesAndInstrumentsBeep) {
@@ -111,7 +111,7 @@ TEST_F(Assign, RefusedVoicesAndInstrumentsBeep) {
     h.Key(keys::Esc);
     AssignInstrumentsDialog(p);
     EXPECT_EQ(Beeps(), 4);
-    EXPECT_EQ(p.VoiceInstrument[6], 1);
+    EXPECT_EQ(p.song.VoiceInstrument[6], 1);
 }
 
 TEST_F(Assign, EmptyVoiceEntryLeaves) {
@@ -140,7 +140,7 @@ struct ClearVoiceKeys {
 
 TEST_F(Assign, ClearVoiceDialogAsksAboutTheLastVoice) {
     const ClearVoiceKeys cases[] = {{{"y"}, 'Y'}, {{"Y"}, 'Y'}, {{"n"}, 'N'}, {{"x", keys::Enter, "N"}, 'N'}};
-    p.VoicesUsed = 3;
+    p.song.VoicesUsed = 3;
     for (const auto& c : cases) {
         auto screen = p.Video;
         for (const auto& k : c.keys) h.Key(k);
@@ -157,11 +157,11 @@ TEST_F(Assign, ClearLastVoiceRemovesTheHighestVoiceInUse) {
     p.CurrentPage = 2;
     p.CurrentMeasure = 5;
     ClearLastVoice(p);
-    EXPECT_EQ(p.VoicesUsed, 2);
-    EXPECT_EQ(p.MeasureCount, 2);
-    EXPECT_TRUE(p.MeasureNotes[3][1].empty());
-    EXPECT_EQ(p.MeasureFill[3][2], 0);
-    EXPECT_EQ(p.MeasureFill[2][2], 16);
+    EXPECT_EQ(p.song.VoicesUsed, 2);
+    EXPECT_EQ(p.song.MeasureCount, 2);
+    EXPECT_TRUE(p.song.MeasureNotes[3][1].empty());
+    EXPECT_EQ(p.song.MeasureFill[3][2], 0);
+    EXPECT_EQ(p.song.MeasureFill[2][2], 16);
     EXPECT_EQ(p.CurrentPage, 1);
     EXPECT_EQ(p.CurrentMeasure, 1);
 }
@@ -170,10 +170,10 @@ TEST_F(Assign, ClearLastVoiceOfOneVoiceEmptiesTheSong) {
     SetMeasure(1, 1, {" 401"});
     SetMeasure(1, 2, {" 401"});
     ClearLastVoice(p);
-    EXPECT_EQ(p.VoicesUsed, 1);
-    EXPECT_EQ(p.MeasureCount, 0);
-    EXPECT_TRUE(p.MeasureNotes[1][2].empty());
-    EXPECT_EQ(p.MeasureFill[1][1], 0);
+    EXPECT_EQ(p.song.VoicesUsed, 1);
+    EXPECT_EQ(p.song.MeasureCount, 0);
+    EXPECT_TRUE(p.song.MeasureNotes[1][2].empty());
+    EXPECT_EQ(p.song.MeasureFill[1][1], 0);
 }
 
 }  // namespace

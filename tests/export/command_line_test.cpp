@@ -127,9 +127,9 @@ struct FailureCase {
 
 class ExportFailure : public ::testing::TestWithParam<FailureCase> {};
 
-Song IncompleteSong() {
+FileSong IncompleteSong() {
     // Voice 2 leaves measure 3 empty.
-    Song s;
+    FileSong s;
     s.voices = 2;
     const std::string whole = " 401";  // a whole note C4
     s.measures = {{whole, whole, whole}, {whole, whole, ""}};
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NotASongFile", "junk.svt", ",\r\nnot a song\r\n", "",
                     "stavit: junk.svt: FILE LOAD ERROR ! ! (not a song file)\n"},
         FailureCase{"SongCutShort", "cut.svt", "1\r\n1\r\n1\r\n", "", "cut.svt: FILE LOAD ERROR ! ! (the file ends early)"},
-        FailureCase{"SongWithoutMeasures", "empty.svt", SongText(Song{}), "", "empty.svt: Stavit File not Converted"},
+        FailureCase{"SongWithoutMeasures", "empty.svt", SongText(FileSong{}), "", "empty.svt: Stavit File not Converted"},
         FailureCase{"OldCmfVersion", "old10.cmf", std::string("CTMF\x00\x01", 6) + std::string(60, '\0'), "",
                     "old10.cmf: Old version not supported.\n"},
         FailureCase{"EmptyCmfFile", "empty.cmf", "", "", "stavit: empty.cmf: FILE LOAD ERROR ! ! (the file is empty)\n"},

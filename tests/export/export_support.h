@@ -1,4 +1,4 @@
-// Song files written by hand, the real program run as a shell would run it
+// FileSong files written by hand, the real program run as a shell would run it
 // (stdin from /dev/null, stdout and stderr into pipes: no terminal), and
 // files read back.
 #pragma once
@@ -91,7 +91,7 @@ inline Outcome RunStavit(const std::vector<std::string>& args, const std::string
 
 // One song as its file holds it. Notes are 4-character codes per measure,
 // voice by voice; a measure's fill is the sum of its lengths.
-struct Song {
+struct FileSong {
     int voices = 1;
     int signature = 1;
     int tempo = 120;
@@ -111,7 +111,7 @@ inline int Fill(const std::string& codes) {
     return sum;
 }
 
-inline std::string SongText(const Song& s) {
+inline std::string SongText(const FileSong& s) {
     const int measures = s.measures.empty() ? 0 : int(s.measures[0].size());
     std::string t;
     auto plain = [&](int v) { t += std::to_string(v) + "\r\n"; };
@@ -132,8 +132,8 @@ inline std::string SongText(const Song& s) {
 }
 
 // One voice, one 4/4 measure: quarter notes C4 D4 E4 F4.
-inline Song FourQuarters() {
-    Song s;
+inline FileSong FourQuarters() {
+    FileSong s;
     s.measures = {{" 449 451 453 454"}};
     return s;
 }

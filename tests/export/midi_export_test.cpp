@@ -26,8 +26,8 @@ std::string Midicsv(const std::string& path) {
 
 // Two voices in 3/4 at tempo 150 with a dotted quarter, an eighth rest, a tie
 // across the bar, quarter and half notes, and the sequence 1-2, 1-1.
-Song ThreeFourSong() {
-    Song s;
+FileSong ThreeFourSong() {
+    FileSong s;
     s.voices = 2;
     s.signature = 2;
     s.tempo = 150;
@@ -92,7 +92,7 @@ class InstrumentPrograms : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(InstrumentPrograms, FollowTheTable) {
     WorkDir dir;
-    Song s = FourQuarters();
+    FileSong s = FourQuarters();
     s.instrument = {GetParam().slot};
     WriteBytes(dir / "one.svt", SongText(s));
     ASSERT_EQ(RunStavit({"-o", "one.mid", "one.svt"}, dir.path.string()).status, 0);
@@ -116,7 +116,7 @@ class KeySignatures : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeySignatures, BecomeTheNearestMajorKey) {
     WorkDir dir;
-    Song s = FourQuarters();
+    FileSong s = FourQuarters();
     s.keys = GetParam().keys;
     WriteBytes(dir / "key.svt", SongText(s));
     ASSERT_EQ(RunStavit({"-o", "key.mid", "key.svt"}, dir.path.string()).status, 0);
@@ -271,7 +271,7 @@ class SongCmfTempos : public ::testing::TestWithParam<TempoCase> {};
 TEST_P(SongCmfTempos, KeepTheQuarterNote) {
     const TempoCase& c = GetParam();
     WorkDir dir;
-    Song s = FourQuarters();
+    FileSong s = FourQuarters();
     s.tempo = c.tempo;
     s.scale = c.scale;
     WriteBytes(dir / "four.svt", SongText(s));

@@ -28,7 +28,7 @@ TEST_F(StartFile, SongComesWithItsDirectory) {
     EXPECT_EQ(p->SongTitle, "FOUR.SVT");
     EXPECT_EQ(p->SongPath, dir / "songs/");
     EXPECT_EQ(p->CmfPath, "*.CMF");
-    EXPECT_EQ(p->MeasureCount, 1);
+    EXPECT_EQ(p->song.MeasureCount, 1);
     EXPECT_TRUE(p->SongSaved);
 }
 
@@ -39,26 +39,26 @@ TEST_F(StartFile, CmfFileComesWithItsDirectory) {
     EXPECT_EQ(p->CmfPath, dir / "songs/");
     EXPECT_EQ(p->SongPath, "*.SVT");
     EXPECT_EQ(std::string(p->CmfImage.begin(), p->CmfImage.begin() + 4), "CTMF");
-    EXPECT_EQ(p->MeasureCount, 0);  // the song is not touched
+    EXPECT_EQ(p->song.MeasureCount, 0);  // the song is not touched
 }
 
 // An unsaved song (one brought back at start) stays unless the user gives it up.
 TEST_F(StartFile, UnsavedSongIsKeptOnNo) {
-    p->MeasureCount = 2;
+    p->song.MeasureCount = 2;
     p->SongSaved = false;
     h.Key("n");
     LoadFileAtStart(*p, dir / "songs/FOUR.SVT");
-    EXPECT_EQ(p->MeasureCount, 2);
+    EXPECT_EQ(p->song.MeasureCount, 2);
     EXPECT_FALSE(p->SongSaved);
     EXPECT_EQ(p->SongTitle, "UNTITLED.SVT");
 }
 
 TEST_F(StartFile, UnsavedSongGivesWayOnYes) {
-    p->MeasureCount = 2;
+    p->song.MeasureCount = 2;
     p->SongSaved = false;
     h.Key("y");
     LoadFileAtStart(*p, dir / "songs/FOUR.SVT");
-    EXPECT_EQ(p->MeasureCount, 1);
+    EXPECT_EQ(p->song.MeasureCount, 1);
     EXPECT_TRUE(p->SongSaved);
     EXPECT_EQ(p->SongTitle, "FOUR.SVT");
 }
@@ -74,16 +74,16 @@ TEST_F(StartFile, NameOutsideAsciiReachesItsFile) {
     WriteBytes(dir / "été/Frère.svt", SongText(FourQuarters()));
     LoadFileAtStart(*p, dir / "été/Frère.svt");
     EXPECT_EQ(p->SongTitle, "Fr\x8Are.svt");  // è in code page 437
-    EXPECT_EQ(p->MeasureCount, 1);
-    p->Tempo = 150;
-    p->DurationScale = 90;
+    EXPECT_EQ(p->song.MeasureCount, 1);
+    p->song.Tempo = 150;
+    p->song.DurationScale = 90;
     h.Key("\r");  // the save dialog offers the name as it stands
     SaveSongFile(*p);
     // FR\x8ARE.SVT is the file itself, its name ignoring case: written over, no other.
     std::vector<std::string> names;
     for (auto& e : fs::directory_iterator(dir.path / "été")) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Frère.svt"});
-    Song saved = FourQuarters();
+    FileSong saved = FourQuarters();
     saved.tempo = 150;
     saved.scale = 90;
     EXPECT_EQ(ReadBytes(dir / "été/Frère.svt"), SongText(saved));

@@ -36,8 +36,8 @@ struct RecordingOpl : Copl {
 // Two voices for three 4/4 measures at tempo 120 (6 s): a whole note held
 // over the bar, quarters and eighths against it, an organ, a tie into the
 // last measure's release.
-Song SixSeconds() {
-    Song s;
+FileSong SixSeconds() {
+    FileSong s;
     s.voices = 2;
     s.instrument = {1, 2};
     s.velocity = {100, 70};

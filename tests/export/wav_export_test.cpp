@@ -43,7 +43,7 @@ double Peak(const std::vector<int16_t>& s, size_t from, size_t to) {
     return peak;
 }
 
-std::vector<int16_t> Export(const WorkDir& dir, const Song& song, const std::string& name) {
+std::vector<int16_t> Export(const WorkDir& dir, const FileSong& song, const std::string& name) {
     WriteBytes(dir / (name + ".svt"), SongText(song));
     Outcome r = RunStavit({"-o", name + ".wav", name + ".svt"}, dir.path.string());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -66,7 +66,7 @@ TEST(WavExport, SongPlaysFromItsFirstNoteToTheEndOfItsLastRelease) {
 // starts as measure 1 alone does.
 TEST(WavExport, SongWithASequencePlaysTheSequence) {
     WorkDir dir;
-    Song once = FourQuarters(), twice = FourQuarters();
+    FileSong once = FourQuarters(), twice = FourQuarters();
     twice.sequence = {{1, 1}, {1, 1}};
     std::vector<int16_t> a = Export(dir, once, "once"), b = Export(dir, twice, "twice");
     ASSERT_GT(a.size(), size_t(2 * kRate));
@@ -164,7 +164,7 @@ namespace {
 std::string WholeWav(const std::string& cmf) {
     host::BatchHost batch;
     Program p(batch);
-    for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 100;
+    for (int v = 1; v <= kVoices; ++v) p.song.VoiceVelocity[v] = 100;
     LoadResidentBank(p);
     EXPECT_EQ(ReadCmfFile(p, SystemFileName(cmf)), CmfRead::Ok);
     const CmfMusic music = ReadCmfMusic(p.CmfImage.data(), p.CmfImage.size());

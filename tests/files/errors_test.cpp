@@ -145,8 +145,8 @@ TEST_F(FilesTest, FullDiskSaveKeepsTheOldSongAndASecondTrySucceeds) {
     WriteText("disk/SONG.SVT", "the old song");
     KeepOwnFile(p, LocatedFile(p, &Program::SongPath, "SONG.SVT"));  // the song's own
     WriteText("disk/filler", std::string(80 * 1024, 'f'));
-    p.MeasureCount = 60;
-    p.VoicesUsed = 9;  // about 100 KB of song
+    p.song.MeasureCount = 60;
+    p.song.VoicesUsed = 9;  // about 100 KB of song
     p.SongSaved = false;
     p.SongTitle = "SONG.SVT";
     h.Key(keys::Enter);
@@ -299,11 +299,11 @@ TEST_F(Shell, InfoCutsALongTitleAtTheFrame) {
 
 TEST_F(Shell, InfoOfNineVoices) {
     p.SongTitle = "NINE.SVT";
-    p.VoicesUsed = 9;
-    p.MeasureCount = 12;
-    p.Tempo = 96;
-    p.VoiceVelocity[9] = 33;
-    p.VoiceInstrumentName[9] = "FLUTE";
+    p.song.VoicesUsed = 9;
+    p.song.MeasureCount = 12;
+    p.song.Tempo = 96;
+    p.song.VoiceVelocity[9] = 33;
+    p.song.VoiceInstrumentName[9] = "FLUTE";
     h.Type(" ");
     ShowSongInfo(p);
     EXPECT_TRUE(h.Shown("Voices Used =  9", 8, 20));

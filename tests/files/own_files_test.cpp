@@ -43,7 +43,7 @@ struct SaveKind {
 const SaveKind kKinds[] = {
     {"SongFile", "SONG.SVT", [](Program& p) { LoadNamedSongFile(p, "SONG.SVT"); },
      [](Program& p, char v) {
-         p.MeasureNotes[1][1] = std::string(" ") + v + "49" + std::string(kMeasureTextLength - 4, ' ');
+         p.song.MeasureNotes[1][1] = std::string(" ") + v + "49" + std::string(kMeasureTextLength - 4, ' ');
          p.SongSaved = false;
      },
      [](Program& p) { SaveSongFile(p); }, [](char v) { return SongOf(std::string(" ") + v + "49"); }},

@@ -31,9 +31,9 @@ std::string Measure(const std::string& codes) {
 
 // One measure of voice 1 holding the codes, unsaved.
 void WriteMeasure(Program& p, const std::string& codes, int fill) {
-    p.MeasureCount = 1;
-    p.MeasureNotes[1][1] = Measure(codes);
-    p.MeasureFill[1][1] = fill;
+    p.song.MeasureCount = 1;
+    p.song.MeasureNotes[1][1] = Measure(codes);
+    p.song.MeasureFill[1][1] = fill;
     p.SongSaved = false;
 }
 
@@ -103,10 +103,10 @@ TEST_F(Recovery, TheUnsavedSongIsKeptAsTheSaveWouldWriteItWithItsRecord) {
     Startup(p);
     EXPECT_FALSE(fs::exists(state)) << "nothing is written for a saved song";
     WriteMeasure(p, " 449", 4);
-    p.MeasureNotes[1][1].clear();  // a measure never written: blanks in the file
-    p.MeasureFill[1][1] = 0;
+    p.song.MeasureNotes[1][1].clear();  // a measure never written: blanks in the file
+    p.song.MeasureFill[1][1] = 0;
     KeepRecoveryFile(p);
-    EXPECT_TRUE(p.MeasureNotes[1][1].empty()) << "keeping the copy changed the song";
+    EXPECT_TRUE(p.song.MeasureNotes[1][1].empty()) << "keeping the copy changed the song";
 
     const std::string copy = ReadText(Copy(me));
     const std::string record = ReadText(Record(me));
@@ -134,7 +134,7 @@ TEST_F(Recovery, WrittenAgainOnlyWhenTheSongOrItsLocationChanges) {
     KeepRecoveryFile(p);
     EXPECT_FALSE(fs::exists(Copy(me))) << "an unchanged song was written again";
 
-    p.Tempo = 90;
+    p.song.Tempo = 90;
     KeepRecoveryFile(p);
     EXPECT_NE(ReadText(Copy(me)).find("\r\n90\r\n"), std::string::npos);
 
@@ -148,8 +148,8 @@ TEST_F(Recovery, TheMainLoopKeepsANoteBeforeItWaitsAgain) {
     h.Key(keys::Enter);  // a quarter note at row 7, column 7
     h.Idle();
     RunPasses();
-    ASSERT_EQ(p.MeasureFill[1][1], 4);
-    EXPECT_NE(ReadText(Copy(me)).find(p.MeasureNotes[1][1]), std::string::npos);
+    ASSERT_EQ(p.song.MeasureFill[1][1], 4);
+    EXPECT_NE(ReadText(Copy(me)).find(p.song.MeasureNotes[1][1]), std::string::npos);
 }
 
 TEST_F(Recovery, WithoutAStateDirectoryNothingIsWritten) {
@@ -210,7 +210,7 @@ TEST_F(Recovery, ASignalEndsAnyWaitWithItsNumber) {
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.signal, SIGHUP);
     }
-    EXPECT_TRUE(p.MeasureCount == 1 && !p.SongSaved) << "the song was given up";
+    EXPECT_TRUE(p.song.MeasureCount == 1 && !p.SongSaved) << "the song was given up";
     EXPECT_THROW(Pause(p, 1), ProgramEnd);
     EXPECT_THROW(WaitKeyOrTimeout(p, 1), ProgramEnd);
 
@@ -234,7 +234,7 @@ TEST_F(Recovery, NewestFirstNRemovesAndYLoadsTheSongUnsavedWithItsTitleAndLocati
     EXPECT_EQ(h.ColourWhenShown(std::string(1, char(0xC9)), 10, 10), 79);
     EXPECT_TRUE(h.ScriptEmpty()) << "one question for each copy";
 
-    EXPECT_EQ(p.MeasureNotes[1][1], Measure(" 449 449"));
+    EXPECT_EQ(p.song.MeasureNotes[1][1], Measure(" 449 449"));
     EXPECT_EQ(p.SongTitle, "OLD.SVT");
     EXPECT_EQ(p.SongPath, "/songs/");
     EXPECT_FALSE(p.SongSaved);
@@ -261,7 +261,7 @@ TEST_F(Recovery, TheMainLoopGoesOnFromTheSongBroughtBack) {
     } catch (const host::ScriptEnded&) {
     }
     EXPECT_EQ(p.CurrentPage, 1);
-    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 4);
     EXPECT_FALSE(p.SongSaved);
     EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), "beep"), 1) << "nothing to undo";
 }
@@ -269,8 +269,8 @@ TEST_F(Recovery, TheMainLoopGoesOnFromTheSongBroughtBack) {
 TEST_F(Recovery, TheSongsSoundsAreKeptBesideItsCopyAndComeBackWithIt) {
     Startup(p);
     WriteMeasure(p, " 449", 4);
-    p.InstrumentCache[3][2] = 0x3F;
-    p.InstrumentNames[3] = "QUIET";
+    p.song.InstrumentCache[3][2] = 0x3F;
+    p.song.InstrumentNames[3] = "QUIET";
     KeepRecoveryFile(p);
     const fs::path sounds = state / ("recovery-" + std::to_string(me) + ".ibk");
     ASSERT_TRUE(fs::exists(sounds));
@@ -279,8 +279,8 @@ TEST_F(Recovery, TheSongsSoundsAreKeptBesideItsCopyAndComeBackWithIt) {
     KeepRecoveryFile(p);
     EXPECT_FALSE(fs::exists(sounds));
     EXPECT_TRUE(fs::exists(Copy(me)));
-    p.InstrumentCache[3][2] = 0x3F;
-    p.InstrumentNames[3] = "QUIET";
+    p.song.InstrumentCache[3][2] = 0x3F;
+    p.song.InstrumentNames[3] = "QUIET";
     KeepRecoveryFile(p);
 
     // As a program that ended left them.
@@ -294,9 +294,9 @@ TEST_F(Recovery, TheSongsSoundsAreKeptBesideItsCopyAndComeBackWithIt) {
     Program q{h2};
     h2.Type("y");
     Startup(q);
-    EXPECT_EQ(q.MeasureFill[1][1], 4);
-    EXPECT_EQ(q.InstrumentCache[3][2], 0x3F);
-    EXPECT_EQ(q.InstrumentNames[3], "QUIET");
+    EXPECT_EQ(q.song.MeasureFill[1][1], 4);
+    EXPECT_EQ(q.song.InstrumentCache[3][2], 0x3F);
+    EXPECT_EQ(q.song.InstrumentNames[3], "QUIET");
     EXPECT_FALSE(q.SongSaved);
 }
 
@@ -335,7 +335,7 @@ TEST_F(Recovery, ADamagedCopyIsRemovedWithTheLoadErrorAndStartUpGoesOn) {
     EXPECT_EQ(h.ColourWhenShown("FILE LOAD ERROR ! !", 12, 30), 15);
     EXPECT_EQ(p.SongTitle, "C.SVT");
     EXPECT_EQ(p.SongPath, "*.SVT") << "the location is where the program runs";
-    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 4);
     EXPECT_FALSE(fs::exists(Copy(refused)) || fs::exists(Record(refused)));
     EXPECT_FALSE(fs::exists(Copy(shortFile)) || fs::exists(Record(shortFile)));
     EXPECT_EQ(Listing(state).size(), 2u);
@@ -350,7 +350,7 @@ TEST_F(Recovery, TheOldCopyGoesOnlyWhenTheSongIsSafeInThisProgramsOwn) {
     fs::create_directory(state / ("recovery-" + std::to_string(me) + ".svt.tmp"));  // no copy can be written
     h.Type("y");
     ASSERT_TRUE(Startup(p));
-    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 4);
     EXPECT_EQ(ReadText(Copy(dead)), SongOf(" 449", 4)) << "the only copy on disk was removed";
 }
 
@@ -390,7 +390,7 @@ TEST_F(NamedAtStart, RefusedTheSongBroughtBackStaysWithItsLocation) {
     h.Type("n");
     LoadFileAtStart(p, "other/NAMED.SVT");
     EXPECT_TRUE(h.Shown("Song Buffer NOT SAVED! Continue (Y/N) ", 12, 22));
-    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 4);
     EXPECT_EQ(p.SongTitle, "BACK.SVT");
     EXPECT_EQ(p.SongPath, "/songs/");
     EXPECT_FALSE(p.SongSaved);
@@ -400,7 +400,7 @@ TEST_F(NamedAtStart, RefusedTheSongBroughtBackStaysWithItsLocation) {
 TEST_F(NamedAtStart, AcceptedTheFileReplacesTheSongAndItsCopy) {
     h.Type("y");
     LoadFileAtStart(p, "other/NAMED.SVT");
-    EXPECT_EQ(p.MeasureFill[1][1], 8);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 8);
     EXPECT_EQ(p.SongTitle, "NAMED.SVT");
     EXPECT_EQ(p.SongPath, "other/");
     EXPECT_TRUE(p.SongSaved);
@@ -443,7 +443,7 @@ TEST_F(Recovery, ACopyWithoutItsRecordIsOfferedByTheIdInItsName) {
     Startup(p);
     EXPECT_EQ(p.SongTitle, "UNTITLED.SVT");
     EXPECT_EQ(p.SongPath, "*.SVT");
-    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 4);
     EXPECT_FALSE(fs::exists(Copy(dead)));
 }
 
@@ -468,7 +468,7 @@ TEST_P(RecoveredName, ComesBackWithItsTitleLocationAndFile) {
     WriteText(file, SongOf(" 452", 4));
     Startup(p);
     LoadFileAtStart(p, file);
-    ASSERT_EQ(p.MeasureFill[1][1], 4) << "the song did not load";
+    ASSERT_EQ(p.song.MeasureFill[1][1], 4) << "the song did not load";
     const std::string title = p.SongTitle;
     WriteMeasure(p, " 449", 4);
     ASSERT_TRUE(KeepRecoveryFile(p));
@@ -481,7 +481,7 @@ TEST_P(RecoveredName, ComesBackWithItsTitleLocationAndFile) {
     ASSERT_TRUE(Startup(p2));
     EXPECT_EQ(p2.SongTitle, title);
     EXPECT_EQ(HostName(p2, LocatedFile(p2, &Program::SongPath, p2.SongTitle)), file);
-    EXPECT_EQ(p2.MeasureNotes[1][1], Measure(" 449"));
+    EXPECT_EQ(p2.song.MeasureNotes[1][1], Measure(" 449"));
     // Save goes to that very file.
     h2.Key(keys::Enter);
     SaveSongFile(p2);

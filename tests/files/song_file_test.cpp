@@ -44,38 +44,38 @@ void LoadFirst(Program& p, WatchingHost& h) {
 
 // Everything the song file holds must be what the model allows.
 void ExpectModelInRange(const Program& p) {
-    EXPECT_GE(p.VoicesUsed, 1);
-    EXPECT_LE(p.VoicesUsed, 9);
-    EXPECT_GE(p.MeasureCount, 0);
-    EXPECT_LE(p.MeasureCount, 60);
+    EXPECT_GE(p.song.VoicesUsed, 1);
+    EXPECT_LE(p.song.VoicesUsed, 9);
+    EXPECT_GE(p.song.MeasureCount, 0);
+    EXPECT_LE(p.song.MeasureCount, 60);
     EXPECT_GE(p.LastPage, 1);
     EXPECT_LE(p.LastPage, 20);
     EXPECT_GE(p.CurrentOctave, 1);
     EXPECT_LE(p.CurrentOctave, 7);
-    EXPECT_GE(p.SignatureIndex, 1);
-    EXPECT_LE(p.SignatureIndex, 4);
-    EXPECT_GE(p.SequenceCount, 0);
-    EXPECT_LE(p.SequenceCount, 12);
+    EXPECT_GE(p.song.SignatureIndex, 1);
+    EXPECT_LE(p.song.SignatureIndex, 4);
+    EXPECT_GE(p.song.SequenceCount, 0);
+    EXPECT_LE(p.song.SequenceCount, 12);
     for (int v = 1; v <= 9; ++v) {
-        EXPECT_GE(p.VoiceInstrument[v], 1);
-        EXPECT_LE(p.VoiceInstrument[v], 16);
+        EXPECT_GE(p.song.VoiceInstrument[v], 1);
+        EXPECT_LE(p.song.VoiceInstrument[v], 16);
         for (int m = 1; m <= 60; ++m) {
-            const std::string& t = p.MeasureNotes[v][m];
+            const std::string& t = p.song.MeasureNotes[v][m];
             EXPECT_TRUE(t.empty() || t.size() == 92u) << v << "/" << m;
-            EXPECT_GE(p.MeasureFill[v][m], 0);
-            EXPECT_LE(p.MeasureFill[v][m], 23 * 16);
+            EXPECT_GE(p.song.MeasureFill[v][m], 0);
+            EXPECT_LE(p.song.MeasureFill[v][m], 23 * 16);
         }
     }
 }
 
 TEST_F(FilesTest, TwoVoicesThreeMeasuresWriteTheFortyFiveLineLayout) {
-    p.VoicesUsed = 2;
-    p.MeasureCount = 3;
-    p.MeasureNotes[1][1] = Measure(" 449 449 449 449");
-    p.MeasureFill[1][1] = 16;
-    p.MeasureNotes[2][3] = Measure("R408");
-    p.MeasureFill[2][3] = 16;
-    p.VoiceVelocity[2] = -5;  // negative values have their own padded form
+    p.song.VoicesUsed = 2;
+    p.song.MeasureCount = 3;
+    p.song.MeasureNotes[1][1] = Measure(" 449 449 449 449");
+    p.song.MeasureFill[1][1] = 16;
+    p.song.MeasureNotes[2][3] = Measure("R408");
+    p.song.MeasureFill[2][3] = 16;
+    p.song.VoiceVelocity[2] = -5;  // negative values have their own padded form
     Save(p, h, "song");
 
     std::vector<std::string> lines = {"2", "3", "1", "4", "1", "120", "120", "0", "100", "-5"};
@@ -90,67 +90,67 @@ TEST_F(FilesTest, TwoVoicesThreeMeasuresWriteTheFortyFiveLineLayout) {
     EXPECT_EQ(p.SongTitle, "SONG.SVT");
     EXPECT_TRUE(p.SongSaved);
     // A measure never written is blanks in the model too after the save.
-    EXPECT_EQ(p.MeasureNotes[1][2], std::string(92, ' '));
+    EXPECT_EQ(p.song.MeasureNotes[1][2], std::string(92, ' '));
 }
 
 TEST_F(FilesTest, ASongWithEverythingComesBackEqual) {
-    p.VoicesUsed = 3;
-    p.MeasureCount = 4;
+    p.song.VoicesUsed = 3;
+    p.song.MeasureCount = 4;
     p.LastPage = 27;  // saved as 20, in the model too
     p.CurrentOctave = 5;
     SetSignature(p, 2);
-    p.Tempo = 97;
-    p.DurationScale = 143;
-    p.SequenceCount = 2;
-    p.SequenceFrom[1] = 1, p.SequenceTo[1] = 2;
-    p.SequenceFrom[2] = 1, p.SequenceTo[2] = 4;
+    p.song.Tempo = 97;
+    p.song.DurationScale = 143;
+    p.song.SequenceCount = 2;
+    p.song.SequenceFrom[1] = 1, p.song.SequenceTo[1] = 2;
+    p.song.SequenceFrom[2] = 1, p.song.SequenceTo[2] = 4;
     const int velocities[] = {0, 17, 124, 0};
     const int instruments[] = {0, 3, 16, 1, 9, 2, 2, 5, 7, 11};
-    for (int v = 1; v <= 9; ++v) p.VoiceInstrument[v] = instruments[v];
-    for (int v = 1; v <= 3; ++v) p.VoiceVelocity[v] = velocities[v];
-    p.KeySharp[LetterF] = p.KeySharp[LetterC] = true;
-    p.KeyFlat[LetterB] = p.KeyFlat[LetterC] = true;
-    p.MeasureNotes[1][1] = Measure(" 449 449 449"), p.MeasureFill[1][1] = 12;
-    p.MeasureNotes[1][2] = Measure("Z467    b383    #573%673X485T585"), p.MeasureFill[1][2] = 3 + 2 + 2 + 2 + 1 + 1;
-    p.MeasureNotes[2][4] = Measure("R408"), p.MeasureFill[2][4] = 16;
-    p.MeasureNotes[3][3] = Measure(std::string(72, ' ') + "Y626"), p.MeasureFill[3][3] = 8;
+    for (int v = 1; v <= 9; ++v) p.song.VoiceInstrument[v] = instruments[v];
+    for (int v = 1; v <= 3; ++v) p.song.VoiceVelocity[v] = velocities[v];
+    p.song.KeySharp[LetterF] = p.song.KeySharp[LetterC] = true;
+    p.song.KeyFlat[LetterB] = p.song.KeyFlat[LetterC] = true;
+    p.song.MeasureNotes[1][1] = Measure(" 449 449 449"), p.song.MeasureFill[1][1] = 12;
+    p.song.MeasureNotes[1][2] = Measure("Z467    b383    #573%673X485T585"), p.song.MeasureFill[1][2] = 3 + 2 + 2 + 2 + 1 + 1;
+    p.song.MeasureNotes[2][4] = Measure("R408"), p.song.MeasureFill[2][4] = 16;
+    p.song.MeasureNotes[3][3] = Measure(std::string(72, ' ') + "Y626"), p.song.MeasureFill[3][3] = 8;
     Save(p, h, "round");
     EXPECT_EQ(p.LastPage, 20);
 
     WatchingHost h2;
     Program q{h2};
     Startup(q);
-    q.VoiceVelocity[7] = 55;  // voices the file does not hold keep their velocity
+    q.song.VoiceVelocity[7] = 55;  // voices the file does not hold keep their velocity
     LoadFirst(q, h2);
     EXPECT_EQ(q.SongTitle, "ROUND.SVT");
     EXPECT_TRUE(q.SongSaved);
-    EXPECT_EQ(q.VoicesUsed, 3);
-    EXPECT_EQ(q.MeasureCount, 4);
+    EXPECT_EQ(q.song.VoicesUsed, 3);
+    EXPECT_EQ(q.song.MeasureCount, 4);
     EXPECT_EQ(q.LastPage, 20);
     EXPECT_EQ(q.CurrentOctave, 5);
-    EXPECT_EQ(q.SignatureIndex, 2);
-    EXPECT_EQ(q.SignatureText, "3/4");
-    EXPECT_EQ(q.MeasureLength, 12);
-    EXPECT_EQ(q.Tempo, 97);
-    EXPECT_EQ(q.DurationScale, 143);
-    EXPECT_EQ(q.SequenceCount, 2);
+    EXPECT_EQ(q.song.SignatureIndex, 2);
+    EXPECT_EQ(q.song.SignatureText, "3/4");
+    EXPECT_EQ(q.song.MeasureLength, 12);
+    EXPECT_EQ(q.song.Tempo, 97);
+    EXPECT_EQ(q.song.DurationScale, 143);
+    EXPECT_EQ(q.song.SequenceCount, 2);
     for (int s = 1; s <= 12; ++s) {
-        EXPECT_EQ(q.SequenceFrom[s], p.SequenceFrom[s]);
-        EXPECT_EQ(q.SequenceTo[s], p.SequenceTo[s]);
+        EXPECT_EQ(q.song.SequenceFrom[s], p.song.SequenceFrom[s]);
+        EXPECT_EQ(q.song.SequenceTo[s], p.song.SequenceTo[s]);
     }
     for (int v = 1; v <= 9; ++v) {
-        EXPECT_EQ(q.VoiceInstrument[v], instruments[v]);
-        EXPECT_EQ(q.VoiceInstrumentName[v], q.InstrumentNames[instruments[v]]);
+        EXPECT_EQ(q.song.VoiceInstrument[v], instruments[v]);
+        EXPECT_EQ(q.song.VoiceInstrumentName[v], q.song.InstrumentNames[instruments[v]]);
         for (int m = 1; m <= 60; ++m) {
-            EXPECT_EQ(q.MeasureNotes[v][m], p.MeasureNotes[v][m]) << v << "/" << m;
-            EXPECT_EQ(q.MeasureFill[v][m], p.MeasureFill[v][m]) << v << "/" << m;
+            EXPECT_EQ(q.song.MeasureNotes[v][m], p.song.MeasureNotes[v][m]) << v << "/" << m;
+            EXPECT_EQ(q.song.MeasureFill[v][m], p.song.MeasureFill[v][m]) << v << "/" << m;
         }
     }
-    for (int v = 1; v <= 3; ++v) EXPECT_EQ(q.VoiceVelocity[v], velocities[v]);
-    EXPECT_EQ(q.VoiceVelocity[7], 55);
+    for (int v = 1; v <= 3; ++v) EXPECT_EQ(q.song.VoiceVelocity[v], velocities[v]);
+    EXPECT_EQ(q.song.VoiceVelocity[7], 55);
     for (int l = 0; l < 7; ++l) {
-        EXPECT_EQ(q.KeySharp[l], p.KeySharp[l]) << l;
-        EXPECT_EQ(q.KeyFlat[l], p.KeyFlat[l]) << l;
+        EXPECT_EQ(q.song.KeySharp[l], p.song.KeySharp[l]) << l;
+        EXPECT_EQ(q.song.KeyFlat[l], p.song.KeyFlat[l]) << l;
     }
     EXPECT_EQ(q.CurrentPage, 1);
     EXPECT_EQ(q.CurrentVoice, 1);
@@ -262,7 +262,7 @@ TEST_P(SaveDialog, EntrySavesTheNamedFile) {
 }
 
 TEST_F(FilesTest, SavingKeepsTheCurrentMeasure) {
-    p.MeasureCount = 2;
+    p.song.MeasureCount = 2;
     p.CurrentMeasure = 2;
     Save(p, h, "song");
     EXPECT_EQ(p.CurrentMeasure, 2);
@@ -344,9 +344,9 @@ TEST_P(HostileFile, NeverCrashesAndNeverLeavesTheModelOutOfRange) {
     }
     WriteText("TEST.SVT", text);
     // a song in memory, saved, so the load may replace it
-    p.MeasureCount = 1;
-    p.MeasureNotes[1][1] = Measure(" 449 449 449 449");
-    p.MeasureFill[1][1] = 16;
+    p.song.MeasureCount = 1;
+    p.song.MeasureNotes[1][1] = Measure(" 449 449 449 449");
+    p.song.MeasureFill[1][1] = 16;
     h.Key(keys::Enter);
     int number = 0;
     try {
@@ -378,15 +378,15 @@ TEST_P(HostileFile, NeverCrashesAndNeverLeavesTheModelOutOfRange) {
     if (c.outcome != Loads) {
         // Nothing of the file reached the song, and the song in memory is
         // kept whole, so a save offered by the trap cannot write it emptied.
-        EXPECT_EQ(p.MeasureCount, 1);
-        EXPECT_EQ(p.VoicesUsed, 1);
+        EXPECT_EQ(p.song.MeasureCount, 1);
+        EXPECT_EQ(p.song.VoicesUsed, 1);
         EXPECT_EQ(p.SongTitle, "UNTITLED.SVT");
-        EXPECT_EQ(p.MeasureNotes[1][1], Measure(" 449 449 449 449"));
-        EXPECT_EQ(p.MeasureFill[1][1], 16);
+        EXPECT_EQ(p.song.MeasureNotes[1][1], Measure(" 449 449 449 449"));
+        EXPECT_EQ(p.song.MeasureFill[1][1], 16);
         for (int v = 1; v <= 9; ++v)
             for (int m = 1; m <= 60; ++m) {
                 if (v != 1 || m != 1) {
-                    EXPECT_TRUE(p.MeasureNotes[v][m].empty());
+                    EXPECT_TRUE(p.song.MeasureNotes[v][m].empty());
                 }
             }
     }
@@ -467,30 +467,30 @@ TEST_F(FilesTest, LoadedFileOfAnotherWriterGetsItsValues) {
     WriteText("DOS.SVT", Crlf(lines));
     h.Key(keys::Enter);
     LoadSongFile(p);
-    EXPECT_EQ(p.VoicesUsed, 2);
-    EXPECT_EQ(p.Tempo, 120);
-    EXPECT_EQ(p.SequenceFrom[1], 1);
-    EXPECT_EQ(p.SequenceTo[1], 2);
-    EXPECT_EQ(p.VoiceVelocity[2], 90);
-    EXPECT_TRUE(p.KeySharp[LetterF]);
-    EXPECT_EQ(p.MeasureNotes[1][2], Measure("R452"));
-    EXPECT_EQ(p.MeasureNotes[2][1], std::string(92, ' '));
-    EXPECT_EQ(p.MeasureNotes[2][2], Measure(" 525"));
-    EXPECT_EQ(p.MeasureFill[2][2], 8);
+    EXPECT_EQ(p.song.VoicesUsed, 2);
+    EXPECT_EQ(p.song.Tempo, 120);
+    EXPECT_EQ(p.song.SequenceFrom[1], 1);
+    EXPECT_EQ(p.song.SequenceTo[1], 2);
+    EXPECT_EQ(p.song.VoiceVelocity[2], 90);
+    EXPECT_TRUE(p.song.KeySharp[LetterF]);
+    EXPECT_EQ(p.song.MeasureNotes[1][2], Measure("R452"));
+    EXPECT_EQ(p.song.MeasureNotes[2][1], std::string(92, ' '));
+    EXPECT_EQ(p.song.MeasureNotes[2][2], Measure(" 525"));
+    EXPECT_EQ(p.song.MeasureFill[2][2], 8);
 }
 
 TEST_F(FilesTest, RefusedFileLeavesTheSongAndItsScreen) {
     WriteText("BAD.SVT", ",\r\n");
-    p.MeasureCount = 1;
-    p.MeasureNotes[1][1] = Measure(" 449 449 449 449");
-    p.MeasureFill[1][1] = 16;
+    p.song.MeasureCount = 1;
+    p.song.MeasureNotes[1][1] = Measure(" 449 449 449 449");
+    p.song.MeasureFill[1][1] = 16;
     RedrawPage(p);
     const auto before = p.Video;
     h.Key(keys::Enter);
     LoadSongFile(p);
     EXPECT_TRUE(h.Shown("FILE LOAD ERROR ! !", 12, 30));
     EXPECT_EQ(p.Video, before);  // the song's own staff comes back
-    EXPECT_EQ(p.MeasureFill[1][1], 16);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 16);
     EXPECT_GE(h.clock, 2.0);  // the message stood for two seconds
 }
 
@@ -499,11 +499,11 @@ TEST_F(FilesTest, RefusedFileLeavesTheSongAndItsScreen) {
 struct UnsavedSong : FilesTest {
     void SetUp() override {
         FilesTest::SetUp();
-        p.VoicesUsed = 2;
-        p.MeasureCount = 2;
-        p.MeasureNotes[2][2] = Measure(" 449");
-        p.MeasureFill[2][2] = 4;
-        p.KeyFlat[LetterB] = true;
+        p.song.VoicesUsed = 2;
+        p.song.MeasureCount = 2;
+        p.song.MeasureNotes[2][2] = Measure(" 449");
+        p.song.MeasureFill[2][2] = 4;
+        p.song.KeyFlat[LetterB] = true;
         p.SongTitle = "OLD.SVT";
         p.SongSaved = false;
     }
@@ -520,8 +520,8 @@ TEST_F(UnsavedSong, QuestionIgnoresOtherKeysAndNKeepsEverything) {
         EXPECT_TRUE(h.ScriptEmpty());
         EXPECT_EQ(p.Video, before);
         EXPECT_FALSE(p.SongSaved);
-        EXPECT_EQ(p.MeasureCount, 2);
-        EXPECT_EQ(p.MeasureNotes[2][2], Measure(" 449"));
+        EXPECT_EQ(p.song.MeasureCount, 2);
+        EXPECT_EQ(p.song.MeasureNotes[2][2], Measure(" 449"));
         EXPECT_EQ(p.SongTitle, "OLD.SVT");
     }
 }
@@ -531,11 +531,11 @@ TEST_F(UnsavedSong, CreateAfterYesAndEscEmptiesButKeepsTitleVoicesAndKey) {
     h.Key(keys::Esc);
     CreateSongFile(p);
     EXPECT_TRUE(p.SongSaved);
-    EXPECT_EQ(p.MeasureCount, 0);
-    EXPECT_TRUE(p.MeasureNotes[2][2].empty());
+    EXPECT_EQ(p.song.MeasureCount, 0);
+    EXPECT_TRUE(p.song.MeasureNotes[2][2].empty());
     EXPECT_EQ(p.SongTitle, "OLD.SVT");
-    EXPECT_EQ(p.VoicesUsed, 2);
-    EXPECT_TRUE(p.KeyFlat[LetterB]);
+    EXPECT_EQ(p.song.VoicesUsed, 2);
+    EXPECT_TRUE(p.song.KeyFlat[LetterB]);
 }
 
 TEST_F(UnsavedSong, CreateAfterYesTakesTheTitleAsTyped) {
@@ -543,19 +543,19 @@ TEST_F(UnsavedSong, CreateAfterYesTakesTheTitleAsTyped) {
     TypeTitle(h, "my tune");
     CreateSongFile(p);
     EXPECT_EQ(p.SongTitle, "my tune");
-    EXPECT_EQ(p.MeasureCount, 0);
+    EXPECT_EQ(p.song.MeasureCount, 0);
 }
 
 TEST_F(UnsavedSong, ClearBufferResetsVoicesKeyAndTitle) {
     h.Type("Y");
-    p.Tempo = 80;
+    p.song.Tempo = 80;
     ClearBuffer(p);
     EXPECT_TRUE(p.SongSaved);
-    EXPECT_EQ(p.VoicesUsed, 1);
-    EXPECT_FALSE(p.KeyFlat[LetterB]);
+    EXPECT_EQ(p.song.VoicesUsed, 1);
+    EXPECT_FALSE(p.song.KeyFlat[LetterB]);
     EXPECT_EQ(p.SongTitle, "UNTITLED.SVT");
-    EXPECT_EQ(p.Tempo, 120);
-    EXPECT_TRUE(p.MeasureNotes[2][2].empty());
+    EXPECT_EQ(p.song.Tempo, 120);
+    EXPECT_TRUE(p.song.MeasureNotes[2][2].empty());
 }
 
 TEST_F(UnsavedSong, ClearBufferLeavesTheScreenOfAFreshStart) {
@@ -580,22 +580,22 @@ TEST_F(UnsavedSong, LoadAfterYesEmptiesEvenWhenNothingIsChosen) {
     h.Key(keys::Esc);
     LoadSongFile(p);
     EXPECT_TRUE(p.SongSaved);
-    EXPECT_EQ(p.MeasureCount, 0);
-    EXPECT_TRUE(p.MeasureNotes[2][2].empty());
+    EXPECT_EQ(p.song.MeasureCount, 0);
+    EXPECT_TRUE(p.song.MeasureNotes[2][2].empty());
 }
 
 TEST_F(FilesTest, CreateOnASavedSongAsksANormalisedTitle) {
-    p.MeasureCount = 1;
-    p.MeasureNotes[1][1] = Measure(" 449");
-    p.MeasureFill[1][1] = 4;
-    p.Tempo = 77;
+    p.song.MeasureCount = 1;
+    p.song.MeasureNotes[1][1] = Measure(" 449");
+    p.song.MeasureFill[1][1] = 4;
+    p.song.Tempo = 77;
     TypeTitle(h, "seventeenletters!");  // refused, asked again
     TypeTitle(h, "new");
     CreateSongFile(p);
     EXPECT_EQ(p.SongTitle, "NEW.SVT");
-    EXPECT_EQ(p.MeasureCount, 0);
-    EXPECT_EQ(p.Tempo, 120);
-    EXPECT_TRUE(p.MeasureNotes[1][1].empty());
+    EXPECT_EQ(p.song.MeasureCount, 0);
+    EXPECT_EQ(p.song.Tempo, 120);
+    EXPECT_TRUE(p.song.MeasureNotes[1][1].empty());
     EXPECT_TRUE(Listing().empty());  // creating writes nothing
 }
 

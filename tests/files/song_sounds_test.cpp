@@ -22,16 +22,16 @@ std::vector<uint8_t> Record(const uint8_t* r) { return {r, r + 16}; }
 struct SongSounds : FilesTest {
     void SetUp() override {
         FilesTest::SetUp();
-        p.VoicesUsed = 1;
-        p.MeasureCount = 1;
-        p.MeasureNotes[1][1] = std::string(" 458 458 458 458") + std::string(76, ' ');
-        p.MeasureFill[1][1] = 16;
-        p.VoiceInstrument[1] = 5;
+        p.song.VoicesUsed = 1;
+        p.song.MeasureCount = 1;
+        p.song.MeasureNotes[1][1] = std::string(" 458 458 458 458") + std::string(76, ' ');
+        p.song.MeasureFill[1][1] = 16;
+        p.song.VoiceInstrument[1] = 5;
         StartHistory(p);
     }
     void EditSlot5() {
-        std::memcpy(p.InstrumentCache[5], kHorn, 16);
-        p.InstrumentNames[5] = "HORN";
+        std::memcpy(p.song.InstrumentCache[5], kHorn, 16);
+        p.song.InstrumentNames[5] = "HORN";
     }
     void Save(Program& q, WatchingHost& g, const std::string& title) {
         g.Key(keys::CtrlY);
@@ -53,16 +53,16 @@ TEST_F(SongSounds, AnEditedSlotIsSavedBesideTheSongAndComesBackWithIt) {
     Save(p, h, "horns");
     ASSERT_TRUE(fs::exists("HORNS.SVT"));
     ASSERT_TRUE(fs::exists("HORNS.IBK"));
-    EXPECT_EQ(Bytes(ReadText("HORNS.IBK")), IbkFileBytes(p.InstrumentCache, p.InstrumentNames));
+    EXPECT_EQ(Bytes(ReadText("HORNS.IBK")), IbkFileBytes(p.song.InstrumentCache, p.song.InstrumentNames));
 
     WatchingHost h2;
     Program q{h2};
     Startup(q);
     LoadNamedSongFile(q, "HORNS.SVT");
-    EXPECT_EQ(Record(q.InstrumentCache[5]), Record(kHorn));
-    EXPECT_EQ(q.InstrumentNames[5], "HORN");
-    EXPECT_EQ(q.VoiceInstrumentName[1], "HORN");
-    EXPECT_EQ(Record(q.InstrumentCache[1]), Record(p.InstrumentCache[1]));
+    EXPECT_EQ(Record(q.song.InstrumentCache[5]), Record(kHorn));
+    EXPECT_EQ(q.song.InstrumentNames[5], "HORN");
+    EXPECT_EQ(q.song.VoiceInstrumentName[1], "HORN");
+    EXPECT_EQ(Record(q.song.InstrumentCache[1]), Record(p.song.InstrumentCache[1]));
     RecordStep(q);
     EXPECT_TRUE(q.SongSaved);
     EXPECT_EQ(ConvertedVoice1(q), Record(kHorn));
@@ -72,15 +72,15 @@ TEST_F(SongSounds, WithoutItsBankASongPlaysTheBuiltInOnes) {
     Save(p, h, "plain");
     EXPECT_FALSE(fs::exists("PLAIN.IBK"));  // nothing differs from the built-in bank
     EditSlot5();
-    p.InstrumentNames[2] = "MINE";
+    p.song.InstrumentNames[2] = "MINE";
     LoadNamedSongFile(p, "PLAIN.SVT");
     Program fresh{h};
     LoadResidentBank(fresh);
     for (int k = 1; k <= 16; ++k) {
-        EXPECT_EQ(Record(p.InstrumentCache[k]), Record(fresh.InstrumentCache[k])) << k;
-        EXPECT_EQ(p.InstrumentNames[k], fresh.InstrumentNames[k]);
+        EXPECT_EQ(Record(p.song.InstrumentCache[k]), Record(fresh.song.InstrumentCache[k])) << k;
+        EXPECT_EQ(p.song.InstrumentNames[k], fresh.song.InstrumentNames[k]);
     }
-    EXPECT_EQ(p.VoiceInstrumentName[1], "CLARINET");
+    EXPECT_EQ(p.song.VoiceInstrumentName[1], "CLARINET");
 }
 
 TEST_F(SongSounds, TheBuiltInBankAgainIsUnsavedUntilSavedWhichRemovesTheBank) {
@@ -93,7 +93,7 @@ TEST_F(SongSounds, TheBuiltInBankAgainIsUnsavedUntilSavedWhichRemovesTheBank) {
     RecordStep(p);
     EXPECT_FALSE(p.SongSaved);  // it sounds different now
     Undo(p);
-    EXPECT_EQ(Record(p.InstrumentCache[5]), Record(kHorn));
+    EXPECT_EQ(Record(p.song.InstrumentCache[5]), Record(kHorn));
     EXPECT_TRUE(p.SongSaved);
     Redo(p);
     EXPECT_FALSE(p.SongSaved);
@@ -109,10 +109,10 @@ TEST_F(SongSounds, ASongWhoseBankIsDamagedIsNotLoaded) {
     WatchingHost h2;
     Program q{h2};
     Startup(q);
-    q.MeasureCount = 0;
+    q.song.MeasureCount = 0;
     EXPECT_FALSE(ReadSongFile(q, "HORNS.SVT"));
-    EXPECT_EQ(q.MeasureCount, 0);
-    EXPECT_EQ(q.InstrumentNames[5], "CLARINET");
+    EXPECT_EQ(q.song.MeasureCount, 0);
+    EXPECT_EQ(q.song.InstrumentNames[5], "CLARINET");
 }
 
 // Opened by the user, the song still comes in (its notes are not held
@@ -128,10 +128,10 @@ TEST_F(SongSounds, ASongWhoseBankIsDamagedOpensWithTheBuiltInSoundsAndSaysSo) {
         Startup(q);
         LoadNamedSongFile(q, "HORNS.SVT");
         EXPECT_EQ(q.SongTitle, "HORNS.SVT");
-        EXPECT_EQ(q.MeasureCount, 1);
-        EXPECT_EQ(q.MeasureNotes[1][1], p.MeasureNotes[1][1]);
+        EXPECT_EQ(q.song.MeasureCount, 1);
+        EXPECT_EQ(q.song.MeasureNotes[1][1], p.song.MeasureNotes[1][1]);
         EXPECT_TRUE(CacheIsResident(q));
-        EXPECT_EQ(q.VoiceInstrumentName[1], "CLARINET");
+        EXPECT_EQ(q.song.VoiceInstrumentName[1], "CLARINET");
         const std::string said = "HORNS.IBK is no IBK bank: built-in sounds used";
         EXPECT_TRUE(h2.Shown(said, 12, 41 - int(said.size()) / 2));
         EXPECT_EQ(ReadText("HORNS.IBK"), damaged);
@@ -146,7 +146,7 @@ TEST_F(SongSounds, ASongThatCannotBeWrittenLeavesItsOldBank) {
     EditSlot5();
     Save(p, h, "horns");
     const std::string before = ReadText("HORNS.IBK");
-    p.InstrumentNames[5] = "HORN2";
+    p.song.InstrumentNames[5] = "HORN2";
     // The song's name is taken by a directory: its write is refused.
     fs::rename("HORNS.SVT", "KEPT.SVT");
     fs::create_directory("HORNS.SVT");
@@ -167,14 +167,14 @@ TEST_F(SongSounds, AFailedSongWriteLeavesTheBankAsItWasInEveryCase) {
         WatchingHost g;
         Program q{g};
         Startup(q);
-        q.VoicesUsed = q.MeasureCount = 1;
-        q.MeasureNotes[1][1] = p.MeasureNotes[1][1];
-        q.MeasureFill[1][1] = 16;
-        if (c.oldBank) std::memcpy(q.InstrumentCache[5], kHorn, 16);
+        q.song.VoicesUsed = q.song.MeasureCount = 1;
+        q.song.MeasureNotes[1][1] = p.song.MeasureNotes[1][1];
+        q.song.MeasureFill[1][1] = 16;
+        if (c.oldBank) std::memcpy(q.song.InstrumentCache[5], kHorn, 16);
         Save(q, g, "horns");
         ASSERT_EQ(fs::exists("HORNS.IBK"), c.oldBank);
         const std::string before = c.oldBank ? ReadText("HORNS.IBK") : "";
-        if (c.edited) q.InstrumentCache[5][2] ^= 0x3F;
+        if (c.edited) q.song.InstrumentCache[5][2] ^= 0x3F;
         else LoadResidentBank(q);
         fs::rename("HORNS.SVT", "KEPT.SVT");
         fs::create_directory("HORNS.SVT");
@@ -192,7 +192,7 @@ TEST_F(SongSounds, AFailedSongWriteLeavesTheBankAsItWasInEveryCase) {
 TEST_F(SongSounds, TheBuiltInBankSavedLeavesNoCaseTwinOfTheBank) {
     EditSlot5();
     Save(p, h, "horns");
-    const std::vector<uint8_t> other = IbkFileBytes(p.InstrumentCache, p.InstrumentNames);
+    const std::vector<uint8_t> other = IbkFileBytes(p.song.InstrumentCache, p.song.InstrumentNames);
     WriteText("horns.ibk", std::string(other.begin(), other.end()));
     LoadResidentBank(p);
     Save(p, h, "horns");
@@ -219,7 +219,7 @@ TEST_F(SongSounds, ABankOfTheNameWithoutItsSongIsWrittenOverOnlyWhenAllowed) {
         WatchingHost g;
         Program q{g};
         Startup(q);
-        if (c.edited) std::memcpy(q.InstrumentCache[5], kHorn, 16);
+        if (c.edited) std::memcpy(q.song.InstrumentCache[5], kHorn, 16);
         WriteText("GM.IBK", bank);
         g.Key(keys::CtrlY), g.Type("gm"), g.Key(keys::Enter), g.Type(std::string(1, c.answer));
         if (c.answer == 'n') g.Key(keys::Esc);

@@ -14,30 +14,30 @@
 namespace {
 
 void CheckSong(Program& p) {
-    FUZZ_CHECK(p.VoicesUsed >= 1 && p.VoicesUsed <= kVoices);
-    FUZZ_CHECK(p.MeasureCount >= 1 && p.MeasureCount <= kMeasures);
-    FUZZ_CHECK(p.Tempo >= 10 && p.Tempo <= 230 && p.DurationScale == 240 - p.Tempo);
+    FUZZ_CHECK(p.song.VoicesUsed >= 1 && p.song.VoicesUsed <= kVoices);
+    FUZZ_CHECK(p.song.MeasureCount >= 1 && p.song.MeasureCount <= kMeasures);
+    FUZZ_CHECK(p.song.Tempo >= 10 && p.song.Tempo <= 230 && p.song.DurationScale == 240 - p.song.Tempo);
     static const int kLengths[] = {16, 12, 12, 8};  // 4/4, 3/4, 6/8, 2/4
-    FUZZ_CHECK(p.SignatureIndex >= 1 && p.SignatureIndex <= 4);
-    FUZZ_CHECK(p.MeasureLength == kLengths[p.SignatureIndex - 1]);
+    FUZZ_CHECK(p.song.SignatureIndex >= 1 && p.song.SignatureIndex <= 4);
+    FUZZ_CHECK(p.song.MeasureLength == kLengths[p.song.SignatureIndex - 1]);
     // One key signature: no letter both sharp and flat.
-    for (int k = 0; k < 7; ++k) FUZZ_CHECK(!(p.KeySharp[k] && p.KeyFlat[k]));
+    for (int k = 0; k < 7; ++k) FUZZ_CHECK(!(p.song.KeySharp[k] && p.song.KeyFlat[k]));
     for (int v = 1; v <= kVoices; ++v)
         for (int m = 1; m <= kMeasures; ++m)
-            if (v > p.VoicesUsed || m > p.MeasureCount)
-                FUZZ_CHECK(p.MeasureNotes[v][m].empty() && p.MeasureFill[v][m] == 0);
-    for (int v = 1; v <= p.VoicesUsed; ++v) {
-        FUZZ_CHECK(p.VoiceInstrument[v] >= 1 && p.VoiceInstrument[v] <= 16);
-        FUZZ_CHECK(p.VoiceVelocity[v] >= 1 && p.VoiceVelocity[v] <= 127);
-        for (int m = 1; m <= p.MeasureCount; ++m) {
-            const std::string& text = p.MeasureNotes[v][m];
+            if (v > p.song.VoicesUsed || m > p.song.MeasureCount)
+                FUZZ_CHECK(p.song.MeasureNotes[v][m].empty() && p.song.MeasureFill[v][m] == 0);
+    for (int v = 1; v <= p.song.VoicesUsed; ++v) {
+        FUZZ_CHECK(p.song.VoiceInstrument[v] >= 1 && p.song.VoiceInstrument[v] <= 16);
+        FUZZ_CHECK(p.song.VoiceVelocity[v] >= 1 && p.song.VoiceVelocity[v] <= 127);
+        for (int m = 1; m <= p.song.MeasureCount; ++m) {
+            const std::string& text = p.song.MeasureNotes[v][m];
             FUZZ_CHECK(text.size() == size_t(kMeasureTextLength));
             int sum = 0;
             for (int slot = 1; slot <= kSlots; ++slot) {
                 const std::string code = SlotCode(text, slot);
                 if (code != "    ") sum += NoteDuration(CodeIndex(code));
             }
-            FUZZ_CHECK(sum == p.MeasureFill[v][m] && sum == p.MeasureLength);
+            FUZZ_CHECK(sum == p.song.MeasureFill[v][m] && sum == p.song.MeasureLength);
         }
     }
     const std::string bytes = SongFileBytes(p);

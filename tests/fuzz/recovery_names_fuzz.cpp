@@ -78,8 +78,8 @@ Files Written(const Files& before, const Files& after) {
 // song the file holds. Then its note changes, unsaved.
 bool LoadedAndChanged(Program& p, const std::string& path) {
     Startup(p);
-    if (!fuzz::Completes([&] { LoadFileAtStart(p, path); }) || p.MeasureFill[1][1] != 4) return false;
-    p.MeasureNotes[1][1].replace(0, 4, " 449");
+    if (!fuzz::Completes([&] { LoadFileAtStart(p, path); }) || p.song.MeasureFill[1][1] != 4) return false;
+    p.song.MeasureNotes[1][1].replace(0, 4, " 449");
     p.SongSaved = false;
     return true;
 }
@@ -139,7 +139,7 @@ void NamesComeBack(std::string directory, std::string file) {
     FUZZ_CHECK(Recovered(h, p, state));
     FUZZ_CHECK(p.SongTitle == title);
     FUZZ_CHECK(HostName(p, LocatedFile(p, &Program::SongPath, p.SongTitle)) == path);
-    FUZZ_CHECK(p.MeasureNotes[1][1].compare(0, 4, " 449") == 0);
+    FUZZ_CHECK(p.song.MeasureNotes[1][1].compare(0, 4, " 449") == 0);
     if (!saves) return;
     Files written;
     FUZZ_CHECK(SavedWithTheOfferedName(p, h, here, written));
@@ -154,7 +154,7 @@ void AnyRecordGivesTheCopyBack(const uint8_t* data, size_t size) {
     host::ScriptHost h;
     Program p{h};
     FUZZ_CHECK(Recovered(h, p, state));
-    FUZZ_CHECK(p.MeasureNotes[1][1].compare(0, 4, " 449") == 0);
+    FUZZ_CHECK(p.song.MeasureNotes[1][1].compare(0, 4, " 449") == 0);
     FUZZ_CHECK(!p.SongTitle.empty() && !p.SongSaved);
 }
 

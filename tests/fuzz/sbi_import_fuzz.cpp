@@ -23,16 +23,16 @@ struct Cache {
     uint8_t records[17][16];
     std::string names[17];
     explicit Cache(const Program& p) {
-        std::memcpy(records, p.InstrumentCache, sizeof records);
-        for (int k = 1; k <= 16; ++k) names[k] = p.InstrumentNames[k];
+        std::memcpy(records, p.song.InstrumentCache, sizeof records);
+        for (int k = 1; k <= 16; ++k) names[k] = p.song.InstrumentNames[k];
     }
 };
 
 void CheckSlotsBut(const Program& p, const Cache& before, int changed) {
     for (int k = 1; k <= 16; ++k) {
         if (k == changed) continue;
-        FUZZ_CHECK(std::memcmp(p.InstrumentCache[k], before.records[k], 16) == 0);
-        FUZZ_CHECK(p.InstrumentNames[k] == before.names[k]);
+        FUZZ_CHECK(std::memcmp(p.song.InstrumentCache[k], before.records[k], 16) == 0);
+        FUZZ_CHECK(p.song.InstrumentNames[k] == before.names[k]);
     }
 }
 
@@ -51,15 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool imported = size >= kSbiSize && std::memcmp(data, "SBI", 3) == 0;
     CheckSlotsBut(p, before, imported ? kSlot : 0);
     if (!imported) return 0;
-    FUZZ_CHECK(std::memcmp(p.InstrumentCache[kSlot], data + kRecordOffset, 16) == 0);
-    FUZZ_CHECK(p.InstrumentNames[kSlot] == "FUZZ");
+    FUZZ_CHECK(std::memcmp(p.song.InstrumentCache[kSlot], data + kRecordOffset, 16) == 0);
+    FUZZ_CHECK(p.song.InstrumentNames[kSlot] == "FUZZ");
 
     // The preview of a sixteenth, and a moment of its release.
     h.clock = 0;
     host::OfflineCard card(kRate, &h.clock);
     card.keepSamples = false;
     h.card.engine = &card;
-    p.VoiceInstrument[p.CurrentVoice] = kSlot;
+    p.song.VoiceInstrument[p.CurrentVoice] = kSlot;
     const int index = NoteIndexOf(DurationClassOf(1), 0);
     FUZZ_CHECK(fuzz::Completes([&] { PreviewNote(p, 4, index); }));
     h.Sleep(0.02);

@@ -34,29 +34,29 @@ int Sixteenths(const std::string& text) {
 }
 
 void CheckSong(const Program& p) {
-    FUZZ_CHECK(InRange(p.VoicesUsed, 1, kVoices));
-    FUZZ_CHECK(InRange(p.MeasureCount, 0, kMeasures));
+    FUZZ_CHECK(InRange(p.song.VoicesUsed, 1, kVoices));
+    FUZZ_CHECK(InRange(p.song.MeasureCount, 0, kMeasures));
     FUZZ_CHECK(InRange(p.LastPage, 1, 20));
     FUZZ_CHECK(InRange(p.CurrentOctave, 1, 7));
-    FUZZ_CHECK(InRange(p.SignatureIndex, 1, 4));
+    FUZZ_CHECK(InRange(p.song.SignatureIndex, 1, 4));
     static const int kLengths[] = {16, 12, 12, 8};
-    FUZZ_CHECK(p.MeasureLength == kLengths[p.SignatureIndex - 1]);
-    FUZZ_CHECK(InRange(p.Tempo, 10, 230));
-    FUZZ_CHECK(InRange(p.DurationScale, 10, 230));
-    FUZZ_CHECK(InRange(p.SequenceCount, 0, 12));
+    FUZZ_CHECK(p.song.MeasureLength == kLengths[p.song.SignatureIndex - 1]);
+    FUZZ_CHECK(InRange(p.song.Tempo, 10, 230));
+    FUZZ_CHECK(InRange(p.song.DurationScale, 10, 230));
+    FUZZ_CHECK(InRange(p.song.SequenceCount, 0, 12));
     for (int s = 1; s <= 12; ++s) {
-        const int high = s <= p.SequenceCount ? kMeasures : 0;
-        FUZZ_CHECK(InRange(p.SequenceFrom[s], 0, high));
-        FUZZ_CHECK(InRange(p.SequenceTo[s], 0, high));
+        const int high = s <= p.song.SequenceCount ? kMeasures : 0;
+        FUZZ_CHECK(InRange(p.song.SequenceFrom[s], 0, high));
+        FUZZ_CHECK(InRange(p.song.SequenceTo[s], 0, high));
     }
     for (int v = 1; v <= kVoices; ++v) {
-        FUZZ_CHECK(InRange(p.VoiceVelocity[v], 0, 127));
-        FUZZ_CHECK(InRange(p.VoiceInstrument[v], 1, 16));
-        FUZZ_CHECK(p.VoiceInstrumentName[v] == p.InstrumentNames[p.VoiceInstrument[v]]);
+        FUZZ_CHECK(InRange(p.song.VoiceVelocity[v], 0, 127));
+        FUZZ_CHECK(InRange(p.song.VoiceInstrument[v], 1, 16));
+        FUZZ_CHECK(p.song.VoiceInstrumentName[v] == p.song.InstrumentNames[p.song.VoiceInstrument[v]]);
         for (int m = 1; m <= kMeasures; ++m) {
-            const std::string& text = p.MeasureNotes[v][m];
-            const int fill = p.MeasureFill[v][m];
-            if (v > p.VoicesUsed || m > p.MeasureCount) {
+            const std::string& text = p.song.MeasureNotes[v][m];
+            const int fill = p.song.MeasureFill[v][m];
+            if (v > p.song.VoicesUsed || m > p.song.MeasureCount) {
                 FUZZ_CHECK(text.empty() && fill == 0);
                 continue;
             }
@@ -71,28 +71,28 @@ void CheckSong(const Program& p) {
 
 // Everything the song file holds is the same in both programs.
 void CheckSameSong(const Program& p, const Program& q) {
-    FUZZ_CHECK(p.VoicesUsed == q.VoicesUsed && p.MeasureCount == q.MeasureCount);
+    FUZZ_CHECK(p.song.VoicesUsed == q.song.VoicesUsed && p.song.MeasureCount == q.song.MeasureCount);
     FUZZ_CHECK(p.LastPage == q.LastPage && p.CurrentOctave == q.CurrentOctave);
-    FUZZ_CHECK(p.SignatureIndex == q.SignatureIndex);
-    FUZZ_CHECK(p.Tempo == q.Tempo && p.DurationScale == q.DurationScale);
-    FUZZ_CHECK(p.SequenceCount == q.SequenceCount);
+    FUZZ_CHECK(p.song.SignatureIndex == q.song.SignatureIndex);
+    FUZZ_CHECK(p.song.Tempo == q.song.Tempo && p.song.DurationScale == q.song.DurationScale);
+    FUZZ_CHECK(p.song.SequenceCount == q.song.SequenceCount);
     for (int s = 1; s <= 12; ++s)
-        FUZZ_CHECK(p.SequenceFrom[s] == q.SequenceFrom[s] && p.SequenceTo[s] == q.SequenceTo[s]);
+        FUZZ_CHECK(p.song.SequenceFrom[s] == q.song.SequenceFrom[s] && p.song.SequenceTo[s] == q.song.SequenceTo[s]);
     for (int v = 1; v <= kVoices; ++v) {
-        FUZZ_CHECK(p.VoiceInstrument[v] == q.VoiceInstrument[v]);
-        if (v <= p.VoicesUsed) FUZZ_CHECK(p.VoiceVelocity[v] == q.VoiceVelocity[v]);
+        FUZZ_CHECK(p.song.VoiceInstrument[v] == q.song.VoiceInstrument[v]);
+        if (v <= p.song.VoicesUsed) FUZZ_CHECK(p.song.VoiceVelocity[v] == q.song.VoiceVelocity[v]);
         for (int m = 1; m <= kMeasures; ++m)
-            FUZZ_CHECK(p.MeasureNotes[v][m] == q.MeasureNotes[v][m] && p.MeasureFill[v][m] == q.MeasureFill[v][m]);
+            FUZZ_CHECK(p.song.MeasureNotes[v][m] == q.song.MeasureNotes[v][m] && p.song.MeasureFill[v][m] == q.song.MeasureFill[v][m]);
     }
-    for (int k = 0; k < 7; ++k) FUZZ_CHECK(p.KeySharp[k] == q.KeySharp[k] && p.KeyFlat[k] == q.KeyFlat[k]);
+    for (int k = 0; k < 7; ++k) FUZZ_CHECK(p.song.KeySharp[k] == q.song.KeySharp[k] && p.song.KeyFlat[k] == q.song.KeyFlat[k]);
 }
 
 void CheckConversion(const Program& p) {
     std::vector<uint8_t> image(kCmfImageSize);
     const CmfBuildResult r = BuildCmfImage(p, image);
     if (r.status == CmfBuildStatus::IncompleteMeasure) {
-        FUZZ_CHECK(InRange(r.voice, 1, p.VoicesUsed) && InRange(r.measure, 1, p.MeasureCount));
-        FUZZ_CHECK(p.MeasureFill[r.voice][r.measure] < p.MeasureLength);
+        FUZZ_CHECK(InRange(r.voice, 1, p.song.VoicesUsed) && InRange(r.measure, 1, p.song.MeasureCount));
+        FUZZ_CHECK(p.song.MeasureFill[r.voice][r.measure] < p.song.MeasureLength);
     }
     if (r.status == CmfBuildStatus::Ok) {
         FUZZ_CHECK(InRange(r.length, 0x30, kCmfImageSize));

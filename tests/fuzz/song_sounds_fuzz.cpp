@@ -16,10 +16,10 @@
 namespace {
 
 void CheckSameSounds(const Program& p, const Program& q) {
-    FUZZ_CHECK(std::memcmp(p.InstrumentCache, q.InstrumentCache, sizeof p.InstrumentCache) == 0);
-    for (int k = 1; k <= 16; ++k) FUZZ_CHECK(p.InstrumentNames[k] == q.InstrumentNames[k]);
+    FUZZ_CHECK(std::memcmp(p.song.InstrumentCache, q.song.InstrumentCache, sizeof p.song.InstrumentCache) == 0);
+    for (int k = 1; k <= 16; ++k) FUZZ_CHECK(p.song.InstrumentNames[k] == q.song.InstrumentNames[k]);
     for (int v = 1; v <= kVoices; ++v)
-        FUZZ_CHECK(q.VoiceInstrumentName[v] == q.InstrumentNames[q.VoiceInstrument[v]]);
+        FUZZ_CHECK(q.song.VoiceInstrumentName[v] == q.song.InstrumentNames[q.song.VoiceInstrument[v]]);
 }
 
 }  // namespace
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(fuzz::ReadText("SONG.IBK") == std::string(data, data + size));
         return 0;
     }
-    FUZZ_CHECK(std::memcmp(p.InstrumentCache[1], records[1], 16 * 16) == 0);
-    for (int k = 1; k <= 16; ++k) FUZZ_CHECK(p.InstrumentNames[k] == names[k]);
+    FUZZ_CHECK(std::memcmp(p.song.InstrumentCache[1], records[1], 16 * 16) == 0);
+    for (int k = 1; k <= 16; ++k) FUZZ_CHECK(p.song.InstrumentNames[k] == names[k]);
     CheckSameSounds(p, p);
 
     // File > Save as ROUND; the song and its sounds alone are loaded afresh.

@@ -39,7 +39,7 @@ TEST_P(CmfTempo, ComesFromTheHeadersTwoWords) {
     WriteBytes(dir / "tempo.cmf", SongWithTempoWords(c.ticksPerQuarter, c.ticksPerSecond));
     const ImportResult r = Import(dir / "tempo.cmf", ImportKind::Cmf);
     ASSERT_TRUE(r.Ok()) << r.refusal;
-    EXPECT_EQ(p->Tempo, c.tempo);
+    EXPECT_EQ(p->song.Tempo, c.tempo);
 }
 
 // The program itself, from the command line: the song file and its report.
@@ -49,7 +49,7 @@ TEST_F(ImportTest, TheSlowestTempoIsReportedByTheProgram) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Tempo of 0 quarter notes a minute held at 10\n"), std::string::npos) << r.err;
     ASSERT_TRUE(ReadSongText(*p, ReadBytes(dir / "slow.svt")));
-    EXPECT_EQ(p->Tempo, 10);
+    EXPECT_EQ(p->song.Tempo, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, CmfTempo, ::testing::ValuesIn(kTempoCases),

@@ -38,7 +38,7 @@ TEST(ImportCommandLine, MidiToSongFileWithTheReportOnStderr) {
     Startup(p);
     ASSERT_TRUE(ImportFile(p, FileName(dir / "tune.mid"), ImportKind::Midi).Ok());
     EXPECT_EQ(ReadBytes(dir / "tune.svt"), SongFileBytes(p));
-    EXPECT_EQ(p.InstrumentNames[p.VoiceInstrument[1]], "TRUMPETJ");
+    EXPECT_EQ(p.song.InstrumentNames[p.song.VoiceInstrument[1]], "TRUMPETJ");
 }
 
 // A .mid input serves every output as the song it makes: the CMF file is
@@ -139,8 +139,8 @@ TEST_F(EditorImport, MidiFileBecomesANewUnsavedSongWithItsReportBox) {
     EXPECT_EQ(p->SongTitle, "TUNE.SVT");
     EXPECT_FALSE(p->SongSaved);
     EXPECT_EQ(p->SongPath, dir / "music/");  // saved beside the file it came from
-    EXPECT_EQ(p->MeasureCount, 2);
-    EXPECT_EQ(p->SignatureText, "3/4");
+    EXPECT_EQ(p->song.MeasureCount, 2);
+    EXPECT_EQ(p->song.SignatureText, "3/4");
     EXPECT_TRUE(AnyScreenHas(h, "Import Report"));
     EXPECT_TRUE(AnyScreenHas(h, "3 notes in 1 voice, 2 measures of 3/4, Tempo 120"));
     EXPECT_TRUE(AnyScreenHas(h, "No key signature: C major, the key of the most notes"));
@@ -193,19 +193,19 @@ TEST_F(EditorImport, CmfFileWithImportBecomesASong) {
     h.Key("x");
     LoadFileAtStart(*p, dir / "music/four.cmf", true);
     EXPECT_EQ(p->SongTitle, "FOUR.SVT");
-    EXPECT_EQ(p->MeasureCount, 1);
-    EXPECT_EQ(StripMeasure(p->MeasureNotes[1][1]), "449451453454");
+    EXPECT_EQ(p->song.MeasureCount, 1);
+    EXPECT_EQ(StripMeasure(p->song.MeasureNotes[1][1]), "449451453454");
     EXPECT_FALSE(p->SongSaved);
 }
 
 // A song brought back unsaved is not given up unasked.
 TEST_F(EditorImport, UnsavedSongIsKeptOnNo) {
     Tune(dir, "music/tune.mid");
-    p->MeasureCount = 2;
+    p->song.MeasureCount = 2;
     p->SongSaved = false;
     h.Key("n");
     LoadFileAtStart(*p, dir / "music/tune.mid");
-    EXPECT_EQ(p->MeasureCount, 2);
+    EXPECT_EQ(p->song.MeasureCount, 2);
     EXPECT_EQ(p->SongTitle, "UNTITLED.SVT");
 }
 

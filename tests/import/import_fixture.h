@@ -84,9 +84,9 @@ inline std::vector<Sounding> SoundingNotes(const Program& p, int voice) {
 // Every measure of every voice complete, of valid codes, in 23 slots; and
 // the song file of it reads back as the same song.
 inline void ExpectSongTheModelHolds(Program& p) {
-    for (int v = 1; v <= p.VoicesUsed; ++v)
-        for (int m = 1; m <= p.MeasureCount; ++m) {
-            const std::string& text = p.MeasureNotes[v][m];
+    for (int v = 1; v <= p.song.VoicesUsed; ++v)
+        for (int m = 1; m <= p.song.MeasureCount; ++m) {
+            const std::string& text = p.song.MeasureNotes[v][m];
             ASSERT_EQ(text.size(), size_t(kMeasureTextLength)) << "voice " << v << " measure " << m;
             int sum = 0;
             for (int slot = 1; slot <= kSlots; ++slot) {
@@ -96,8 +96,8 @@ inline void ExpectSongTheModelHolds(Program& p) {
                 ASSERT_TRUE(code[1] >= '1' && code[1] <= '7') << code;
                 sum += NoteDuration(CodeIndex(code));
             }
-            EXPECT_EQ(sum, p.MeasureFill[v][m]) << "voice " << v << " measure " << m;
-            EXPECT_EQ(sum, p.MeasureLength) << "voice " << v << " measure " << m << ": " << text;
+            EXPECT_EQ(sum, p.song.MeasureFill[v][m]) << "voice " << v << " measure " << m;
+            EXPECT_EQ(sum, p.song.MeasureLength) << "voice " << v << " measure " << m << ": " << text;
         }
     const std::string bytes = SongFileBytes(p);
     ASSERT_TRUE(ReadSongText(p, bytes)) << "the song file of the import does not read back";

@@ -152,11 +152,11 @@ TEST_P(SongCases, MakeTheSongAndReportEachChange) {
     const SongCase& c = GetParam();
     const ImportResult r = Import(WriteMidi(dir, "tune.mid", MidiCsv(c.tracks)));
     ASSERT_TRUE(r.Ok()) << r.refusal;
-    EXPECT_EQ(p->SignatureIndex, c.signature);
-    EXPECT_EQ(p->Tempo, c.tempo);
-    EXPECT_EQ(p->DurationScale, 240 - c.tempo);
-    EXPECT_EQ(p->MeasureCount, c.measures);
-    EXPECT_EQ(p->VoicesUsed, c.voiceCount);
+    EXPECT_EQ(p->song.SignatureIndex, c.signature);
+    EXPECT_EQ(p->song.Tempo, c.tempo);
+    EXPECT_EQ(p->song.DurationScale, 240 - c.tempo);
+    EXPECT_EQ(p->song.MeasureCount, c.measures);
+    EXPECT_EQ(p->song.VoicesUsed, c.voiceCount);
     for (size_t v = 0; v < c.voices.size(); ++v) EXPECT_EQ(SoundingNotes(*p, int(v) + 1), c.voices[v]) << "voice " << v + 1;
     EXPECT_EQ(Changes(r), c.changes);
     ExpectSongTheModelHolds(*p);
@@ -170,7 +170,7 @@ TEST_F(ImportTest, FormatZeroChannelsAreParts) {
     TrackText t = Conductor();
     for (auto part : {Notes({{72, 0, 384}}, 0), Notes({{48, 0, 384}}, 3)}) t.insert(t.end(), part.begin(), part.end());
     ASSERT_TRUE(Import(WriteMidi(dir, "zero.mid", MidiCsv({t}, 96, 0))).Ok());
-    EXPECT_EQ(p->VoicesUsed, 2);
+    EXPECT_EQ(p->song.VoicesUsed, 2);
     EXPECT_EQ(SoundingNotes(*p, 1), (std::vector<Sounding>{{72, 0, 16}}));
     EXPECT_EQ(SoundingNotes(*p, 2), (std::vector<Sounding>{{48, 0, 16}}));
 }
@@ -190,11 +190,11 @@ TEST_F(ImportTest, MeasuresAreWrittenWithTiesRestsAndLaidOutInProportion) {
     // Measure 1: a dotted half rest, then C4 tied over the bar (a quarter
     // each side); measure 2: the quarter, a quarter rest, D4 a sixteenth,
     // rests to the end.
-    EXPECT_EQ(SlotCode(p->MeasureNotes[1][1], 2), "R424");
-    EXPECT_EQ(SlotCode(p->MeasureNotes[1][1], 2 + 12 * 22 / 16), "T449");
-    EXPECT_EQ(SlotCode(p->MeasureNotes[1][2], 2), " 449");
-    EXPECT_EQ(SlotCode(p->MeasureNotes[1][2], 2 + 4 * 22 / 16), "R460");
-    EXPECT_EQ(SlotCode(p->MeasureNotes[1][2], 2 + 8 * 22 / 16), " 487");
+    EXPECT_EQ(SlotCode(p->song.MeasureNotes[1][1], 2), "R424");
+    EXPECT_EQ(SlotCode(p->song.MeasureNotes[1][1], 2 + 12 * 22 / 16), "T449");
+    EXPECT_EQ(SlotCode(p->song.MeasureNotes[1][2], 2), " 449");
+    EXPECT_EQ(SlotCode(p->song.MeasureNotes[1][2], 2 + 4 * 22 / 16), "R460");
+    EXPECT_EQ(SlotCode(p->song.MeasureNotes[1][2], 2 + 8 * 22 / 16), " 487");
 }
 
 TEST_F(ImportTest, SixteenSixteenthsTakeSixteenSlotsInOrder) {
@@ -204,10 +204,10 @@ TEST_F(ImportTest, SixteenSixteenthsTakeSixteenSlotsInOrder) {
     ASSERT_TRUE(Import(WriteMidi(dir, "fast.mid", MidiCsv({Conductor(), t}))).Ok());
     int codes = 0, lastSlot = 0;
     for (int slot = 1; slot <= kSlots; ++slot)
-        if (SlotCode(p->MeasureNotes[1][1], slot) != "    ") ++codes, lastSlot = slot;
+        if (SlotCode(p->song.MeasureNotes[1][1], slot) != "    ") ++codes, lastSlot = slot;
     EXPECT_EQ(codes, 16);
     EXPECT_EQ(lastSlot, 22);  // room after it for a dot or a tie
-    EXPECT_EQ(SlotCode(p->MeasureNotes[1][1], 1), "    ");  // and before the first for an accidental
+    EXPECT_EQ(SlotCode(p->song.MeasureNotes[1][1], 1), "    ");  // and before the first for an accidental
 }
 
 // A note longer than three tied values sounds again, as the conversion
@@ -224,11 +224,11 @@ TEST_F(ImportTest, KeySignatureSpellsTheNotes) {
     const std::vector<TrackText> tracks = {{"0, Key_signature, 2, \"major\"", "0, Time_signature, 4, 2, 24, 8"},
                                            Notes({{66, 0, 96}, {65, 96, 192}, {73, 192, 288}, {70, 288, 384}})};
     ASSERT_TRUE(Import(WriteMidi(dir, "d.mid", MidiCsv(tracks))).Ok());
-    EXPECT_TRUE(p->KeySharp[LetterF] && p->KeySharp[LetterC]);
-    EXPECT_EQ(StripMeasure(p->MeasureNotes[1][1]), "455454550459");  // the codes' pitches
+    EXPECT_TRUE(p->song.KeySharp[LetterF] && p->song.KeySharp[LetterC]);
+    EXPECT_EQ(StripMeasure(p->song.MeasureNotes[1][1]), "455454550459");  // the codes' pitches
     std::string modifiers;
     for (int slot = 1; slot <= kSlots; ++slot)
-        if (SlotCode(p->MeasureNotes[1][1], slot) != "    ") modifiers += SlotCode(p->MeasureNotes[1][1], slot)[0];
+        if (SlotCode(p->song.MeasureNotes[1][1], slot) != "    ") modifiers += SlotCode(p->song.MeasureNotes[1][1], slot)[0];
     EXPECT_EQ(modifiers, " % #");
 }
 
@@ -241,10 +241,10 @@ TEST_F(ImportTest, WithoutKeySignatureTheKeyOfTheMostNotes) {
     ASSERT_TRUE(r.Ok());
     EXPECT_EQ(Changes(r), (std::vector<std::string>{"No key signature: D major, the key of the most notes"}));
     int sharps = 0, flats = 0;
-    for (int l = 0; l < 7; ++l) sharps += p->KeySharp[l], flats += p->KeyFlat[l];
+    for (int l = 0; l < 7; ++l) sharps += p->song.KeySharp[l], flats += p->song.KeyFlat[l];
     EXPECT_EQ(sharps, 2);
     EXPECT_EQ(flats, 0);
-    EXPECT_TRUE(p->KeySharp[LetterF] && p->KeySharp[LetterC]);
+    EXPECT_TRUE(p->song.KeySharp[LetterF] && p->song.KeySharp[LetterC]);
 }
 
 TEST_F(ImportTest, InstrumentAndMedianVelocityPerVoice) {
@@ -253,9 +253,9 @@ TEST_F(ImportTest, InstrumentAndMedianVelocityPerVoice) {
                        "288, Note_off_c, 0, 76, 0", "288, Program_c, 0, 40"};
     const ImportResult r = Import(WriteMidi(dir, "flute.mid", MidiCsv({Conductor(), flute})));
     ASSERT_TRUE(r.Ok());
-    EXPECT_EQ(p->InstrumentNames[p->VoiceInstrument[1]], "FLUTEJ");
-    EXPECT_EQ(p->VoiceInstrumentName[1], "FLUTEJ");
-    EXPECT_EQ(p->VoiceVelocity[1], 60);
+    EXPECT_EQ(p->song.InstrumentNames[p->song.VoiceInstrument[1]], "FLUTEJ");
+    EXPECT_EQ(p->song.VoiceInstrumentName[1], "FLUTEJ");
+    EXPECT_EQ(p->song.VoiceVelocity[1], 60);
     EXPECT_EQ(Changes(r), (std::vector<std::string>{"1 later program change left out",
                                                     "2 notes play at their voice's median velocity"}));
 }
@@ -264,7 +264,7 @@ TEST_F(ImportTest, InstrumentAndMedianVelocityPerVoice) {
 // another.
 TEST_F(ImportTest, ProgramOfTheChannelFromAnotherTrack) {
     ASSERT_TRUE(Import(WriteMidi(dir, "setup.mid", MidiCsv({Conductor({"0, Program_c, 0, 73"}), Notes({{72, 0, 96}})}))).Ok());
-    EXPECT_EQ(p->VoiceInstrumentName[1], "FLUTEJ");
+    EXPECT_EQ(p->song.VoiceInstrumentName[1], "FLUTEJ");
 }
 
 struct ProgramCase {
@@ -290,7 +290,7 @@ struct ProgramCases : ImportTest, ::testing::WithParamInterface<ProgramCase> {};
 TEST_P(ProgramCases, FindTheResidentInstrument) {
     int match = -1;
     const int slot = InstrumentForProgram(*p, GetParam().program, match);
-    EXPECT_EQ(p->InstrumentNames[slot], GetParam().instrument);
+    EXPECT_EQ(p->song.InstrumentNames[slot], GetParam().instrument);
     EXPECT_EQ(match, GetParam().match);
 }
 

@@ -17,8 +17,8 @@ using namespace importtest;
 
 // A song in D major, 6/8, with a sharp, a natural, ties over the bar line and
 // rests.
-Song SixEightInD() {
-    Song s;
+FileSong SixEightInD() {
+    FileSong s;
     s.voices = 2;
     s.signature = 3;
     s.tempo = 100;
@@ -30,8 +30,8 @@ Song SixEightInD() {
 }
 
 // Nine voices in 2/4 with sixteenths, dotted eighths and long ties.
-Song NineVoices() {
-    Song s;
+FileSong NineVoices() {
+    FileSong s;
     s.voices = 9;
     s.signature = 4;
     s.tempo = 120;
@@ -75,14 +75,14 @@ struct RoundTrip : ImportTest, ::testing::WithParamInterface<TripCase> {
         ImportTest::SetUp();
         Startup(*original);
         ASSERT_TRUE(ReadSongText(*original, GetParam().text));
-        if (GetParam().keySharps != 99) KeyFlagsOfSharps(GetParam().keySharps, original->KeySharp, original->KeyFlat);
+        if (GetParam().keySharps != 99) KeyFlagsOfSharps(GetParam().keySharps, original->song.KeySharp, original->song.KeyFlat);
     }
     void ExpectSameNotesInstrumentsAndVelocities() {
-        ASSERT_EQ(p->VoicesUsed, original->VoicesUsed);
-        for (int v = 1; v <= original->VoicesUsed; ++v) {
+        ASSERT_EQ(p->song.VoicesUsed, original->song.VoicesUsed);
+        for (int v = 1; v <= original->song.VoicesUsed; ++v) {
             EXPECT_EQ(SoundingNotes(*p, v), SoundingNotes(*original, v)) << "voice " << v;
-            EXPECT_EQ(p->VoiceInstrument[v], original->VoiceInstrument[v]) << "voice " << v;
-            EXPECT_EQ(p->VoiceVelocity[v], original->VoiceVelocity[v]) << "voice " << v;
+            EXPECT_EQ(p->song.VoiceInstrument[v], original->song.VoiceInstrument[v]) << "voice " << v;
+            EXPECT_EQ(p->song.VoiceVelocity[v], original->song.VoiceVelocity[v]) << "voice " << v;
         }
         ExpectSongTheModelHolds(*p);
     }
@@ -94,10 +94,10 @@ TEST_P(RoundTrip, ThroughMidiKeepsEverythingThatSounds) {
     const ImportResult r = Import(dir / "trip.mid");
     ASSERT_TRUE(r.Ok()) << r.refusal;
     ExpectSameNotesInstrumentsAndVelocities();
-    EXPECT_EQ(p->SignatureIndex, original->SignatureIndex);
-    EXPECT_EQ(p->DurationScale, original->DurationScale);  // the tempo that sounds
-    EXPECT_TRUE(std::equal(p->KeySharp, p->KeySharp + 7, original->KeySharp));
-    EXPECT_TRUE(std::equal(p->KeyFlat, p->KeyFlat + 7, original->KeyFlat));
+    EXPECT_EQ(p->song.SignatureIndex, original->song.SignatureIndex);
+    EXPECT_EQ(p->song.DurationScale, original->song.DurationScale);  // the tempo that sounds
+    EXPECT_TRUE(std::equal(p->song.KeySharp, p->song.KeySharp + 7, original->song.KeySharp));
+    EXPECT_TRUE(std::equal(p->song.KeyFlat, p->song.KeyFlat + 7, original->song.KeyFlat));
     EXPECT_EQ(r.report.size(), 1u) << "a round trip changes nothing: " << r.report.back();
 }
 
@@ -105,14 +105,14 @@ TEST_P(RoundTrip, ThroughMidiKeepsEverythingThatSounds) {
 // whole number where the duration scale is a multiple of 5 (as in every song
 // here): the notes come back at their lengths and the song at its tempo.
 TEST_P(RoundTrip, ThroughCmfKeepsTheNotesTempoInstrumentsAndVelocities) {
-    ASSERT_EQ(original->DurationScale % 5, 0);
+    ASSERT_EQ(original->song.DurationScale % 5, 0);
     CmfBuildResult built = BuildCmfImage(*original, original->CmfImage);
     ASSERT_EQ(built.status, CmfBuildStatus::Ok);
     WriteBytes(dir / "trip.cmf", std::string(original->CmfImage.begin(), original->CmfImage.begin() + built.length));
     const ImportResult r = Import(dir / "trip.cmf", ImportKind::Cmf);
     ASSERT_TRUE(r.Ok()) << r.refusal;
     ExpectSameNotesInstrumentsAndVelocities();
-    EXPECT_EQ(p->DurationScale, original->DurationScale);
+    EXPECT_EQ(p->song.DurationScale, original->song.DurationScale);
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, RoundTrip, ::testing::ValuesIn(TripCases()),
@@ -125,10 +125,10 @@ bool HasLineStarting(const std::vector<std::string>& report, const std::string& 
 TEST_F(ImportTest, RealCmfSongImportsWithinTheLimits) {
     const ImportResult r = Import(std::string(STAVIT_TESTDATA) + "/cmf/michaeld.cmf", ImportKind::Cmf);
     ASSERT_TRUE(r.Ok()) << r.refusal;
-    EXPECT_LE(p->VoicesUsed, 9);
-    EXPECT_EQ(p->MeasureCount, 60);  // 223 s at 44 ticks to the quarter: 120 measures
+    EXPECT_LE(p->song.VoicesUsed, 9);
+    EXPECT_EQ(p->song.MeasureCount, 60);  // 223 s at 44 ticks to the quarter: 120 measures
     // 96 ticks a second at 44 to the quarter: 131 quarter notes a minute.
-    EXPECT_EQ(p->Tempo, 130);
+    EXPECT_EQ(p->song.Tempo, 130);
     EXPECT_TRUE(HasLineStarting(r.report, "Percussion left out: "));
     EXPECT_TRUE(HasLineStarting(r.report, "Cut after 60 measures: "));
     // Its instruments are none of the bank's: they come with it, each voice
@@ -136,11 +136,11 @@ TEST_F(ImportTest, RealCmfSongImportsWithinTheLimits) {
     EXPECT_TRUE(HasLineStarting(r.report, "3 instruments of the file take cache slots 16 15 14"));
     const std::string file = ReadBytes(std::string(STAVIT_TESTDATA) + "/cmf/michaeld.cmf");
     const size_t records = uint8_t(file[6]) | uint8_t(file[7]) << 8;
-    for (int v = 1; v <= p->VoicesUsed; ++v) {
-        const std::string name = p->VoiceInstrumentName[v];
+    for (int v = 1; v <= p->song.VoicesUsed; ++v) {
+        const std::string name = p->song.VoiceInstrumentName[v];
         ASSERT_EQ(name.rfind("CMF #", 0), 0u) << name;
         const size_t number = std::stoul(name.substr(5));
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(p->InstrumentCache[p->VoiceInstrument[v]]), 16),
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(p->song.InstrumentCache[p->song.VoiceInstrument[v]]), 16),
                   file.substr(records + 16 * number, 16))
             << "voice " << v;
     }

@@ -37,7 +37,7 @@ TEST_F(MeasureCopy, AcrossVoicesAndIntoANewMeasure) {
     p.SharpOn = true;
     Act(10, 20);
     const std::string notes = MeasureText(p, 1, 1);
-    ASSERT_EQ(p.MeasureFill[1][1], 16);
+    ASSERT_EQ(p.song.MeasureFill[1][1], 16);
     At(16, 25);
     CopyMeasure(p);
 
@@ -46,9 +46,9 @@ TEST_F(MeasureCopy, AcrossVoicesAndIntoANewMeasure) {
     At(5, 40);
     PasteMeasure(p);
     EXPECT_EQ(MeasureText(p, 3, 5), notes);
-    EXPECT_EQ(p.MeasureFill[3][5], 16);
-    EXPECT_EQ(p.VoicesUsed, 3);
-    EXPECT_EQ(p.MeasureCount, 5);
+    EXPECT_EQ(p.song.MeasureFill[3][5], 16);
+    EXPECT_EQ(p.song.VoicesUsed, 3);
+    EXPECT_EQ(p.song.MeasureCount, 5);
     EXPECT_EQ(p.CurrentMeasure, 5);
     EXPECT_EQ(p.CursorRow, 5);
     EXPECT_EQ(p.CursorColumn, 40);
@@ -64,10 +64,10 @@ TEST_F(MeasureCopy, AcrossVoicesAndIntoANewMeasure) {
     At(13, 29);
     PasteMeasure(p);
     EXPECT_EQ(MeasureText(p, 2, 1), notes);
-    EXPECT_EQ(p.MeasureFill[2][1], 16);
+    EXPECT_EQ(p.song.MeasureFill[2][1], 16);
     EXPECT_EQ(MeasureText(p, 1, 1), notes);  // the copied measure is untouched
-    EXPECT_EQ(p.VoicesUsed, 3);
-    EXPECT_EQ(p.MeasureCount, 5);
+    EXPECT_EQ(p.song.VoicesUsed, 3);
+    EXPECT_EQ(p.song.MeasureCount, 5);
 }
 
 // An empty measure copied clears the one pasted over, which still counts as
@@ -79,11 +79,11 @@ TEST_F(MeasureCopy, AnEmptyMeasureClearsAndStartsTheMeasure) {
     At(13, 12);
     PasteMeasure(p);
     EXPECT_EQ(MeasureText(p, 1, 1), std::string(kMeasureTextLength, ' '));
-    EXPECT_EQ(p.MeasureFill[1][1], 0);
-    EXPECT_EQ(p.MeasureCount, 1);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 0);
+    EXPECT_EQ(p.song.MeasureCount, 1);
     At(13, 60);
     PasteMeasure(p);
-    EXPECT_EQ(p.MeasureCount, 3);
+    EXPECT_EQ(p.song.MeasureCount, 3);
 }
 
 // Nothing copied, or a cursor on no measure (a bar line, the clef area,
@@ -93,7 +93,7 @@ TEST_F(MeasureCopy, NothingCopiedOrNoMeasureBeeps) {
     At(13, 40);
     PasteMeasure(p);
     EXPECT_EQ(Beeps(), 1);
-    EXPECT_EQ(p.MeasureCount, 1);
+    EXPECT_EQ(p.song.MeasureCount, 1);
     EXPECT_FALSE(p.MeasureCopied);
     const struct {
         int row, column;
@@ -112,7 +112,7 @@ TEST_F(MeasureCopy, NothingCopiedOrNoMeasureBeeps) {
         PasteMeasure(p);
     }
     EXPECT_EQ(Beeps(), 15);
-    EXPECT_EQ(p.MeasureCount, 1);
+    EXPECT_EQ(p.song.MeasureCount, 1);
     EXPECT_EQ(MeasureText(p, 1, 1), notes);
 }
 

@@ -32,8 +32,8 @@ class Pitches : public ScoreTest, public ::testing::WithParamInterface<PitchCase
 
 TEST_P(Pitches, RowGivesPitch) {
     const PitchCase& c = GetParam();
-    for (const char* l = c.keySharps; *l; ++l) p.KeySharp[LetterIndex(*l)] = true;
-    for (const char* l = c.keyFlats; *l; ++l) p.KeyFlat[LetterIndex(*l)] = true;
+    for (const char* l = c.keySharps; *l; ++l) p.song.KeySharp[LetterIndex(*l)] = true;
+    for (const char* l = c.keyFlats; *l; ++l) p.song.KeyFlat[LetterIndex(*l)] = true;
     p.CurrentOctave = c.octave;
     Pitch pitch = PitchFromRow(p, c.row, c.accidental);
     ASSERT_EQ(pitch.valid, c.valid);
@@ -91,15 +91,15 @@ TEST_P(Entry, StoresTheCodeAndDrawsTheHead) {
     p.NaturalOn = c.natural;
     p.TieOn = c.tie;
     p.RestOn = c.rest;
-    for (const char* l = c.keySharps; *l; ++l) p.KeySharp[LetterIndex(*l)] = true;
-    for (const char* l = c.keyFlats; *l; ++l) p.KeyFlat[LetterIndex(*l)] = true;
+    for (const char* l = c.keySharps; *l; ++l) p.song.KeySharp[LetterIndex(*l)] = true;
+    for (const char* l = c.keyFlats; *l; ++l) p.song.KeyFlat[LetterIndex(*l)] = true;
     if (c.measure > 3) TurnPage(p, (c.measure + 2) / 3);
     Act(c.row, c.column);
     EXPECT_EQ(Beeps(), 0);
     EXPECT_EQ(Slot(1, c.measure, c.slot), c.code);
-    EXPECT_EQ(p.MeasureFill[1][c.measure], c.length);
+    EXPECT_EQ(p.song.MeasureFill[1][c.measure], c.length);
     EXPECT_EQ(p.CurrentMeasure, c.measure);
-    EXPECT_EQ(p.MeasureCount, c.measure);
+    EXPECT_EQ(p.song.MeasureCount, c.measure);
     EXPECT_NE(Char(c.row, c.column), StaffBackground(c.row, c.column));
     EXPECT_EQ(p.Cursor.row, c.row);
     EXPECT_EQ(p.Cursor.column, c.column);
@@ -157,12 +157,12 @@ TEST_F(NoteEntry, DotAtColumn53LandsInColumn54) {
 TEST_F(NoteEntry, SixteenSixteenthsFitTheSeventeenthIsRefused) {
     p.NoteLength = 1;
     for (int column = 7; column <= 22; ++column) Act(13, column);
-    EXPECT_EQ(p.MeasureFill[1][1], 16);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 16);
     EXPECT_EQ(Beeps(), 0);
     std::string before = MeasureText(p, 1, 1);
     Act(11, 23);
     EXPECT_EQ(Beeps(), 1);
-    EXPECT_EQ(p.MeasureFill[1][1], 16);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 16);
     EXPECT_EQ(MeasureText(p, 1, 1), before);
     EXPECT_EQ(Char(11, 23), 196);
     EXPECT_EQ(TextFill(1, 1), 16);
@@ -174,7 +174,7 @@ TEST_F(NoteEntry, RefusedEntryStillConsumesTheSelections) {
         p.NoteLength = lengths[k];
         Act(13, 7 + k);
     }
-    ASSERT_EQ(p.MeasureFill[1][1], 14);
+    ASSERT_EQ(p.song.MeasureFill[1][1], 14);
     h.sounds.clear();
     p.TieOn = true;
     p.SharpOn = true;
@@ -185,7 +185,7 @@ TEST_F(NoteEntry, RefusedEntryStillConsumesTheSelections) {
     p.NoteLength = 8;
     Act(13, 12);
     EXPECT_EQ(Beeps(), 1);
-    EXPECT_EQ(p.MeasureFill[1][1], 14);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 14);
     EXPECT_EQ(Slot(1, 1, 6), "    ");
     EXPECT_FALSE(p.TieOn);
     EXPECT_FALSE(p.SharpOn);
@@ -204,11 +204,11 @@ TEST_F(NoteEntry, CommonStartRaisesCountsAndStartsTheMeasureEvenWhenRefused) {
     UpdateVoiceColour(p);
     Act(13, 54);  // slot 24 of measure 2
     EXPECT_EQ(Beeps(), 1);
-    EXPECT_EQ(p.MeasureCount, 2);
-    EXPECT_EQ(p.VoicesUsed, 3);
+    EXPECT_EQ(p.song.MeasureCount, 2);
+    EXPECT_EQ(p.song.VoicesUsed, 3);
     EXPECT_EQ(p.CurrentMeasure, 2);
-    EXPECT_EQ(p.MeasureNotes[3][2], std::string(92, ' '));
-    EXPECT_EQ(p.MeasureFill[3][2], 0);
+    EXPECT_EQ(p.song.MeasureNotes[3][2], std::string(92, ' '));
+    EXPECT_EQ(p.song.MeasureFill[3][2], 0);
     EXPECT_EQ(p.Cursor.row, 13);
     EXPECT_EQ(p.Cursor.column, 54);
 }
@@ -230,7 +230,7 @@ TEST_P(Refusal, BeepsAndChangesNothing) {
     std::array<std::string, 4> texts;
     std::array<int, 4> fills;
     for (int m = 1; m <= 3; ++m) texts[m] = MeasureText(p, p.CurrentVoice, m);
-    for (int m = 1; m <= 3; ++m) fills[m] = p.MeasureFill[p.CurrentVoice][m];
+    for (int m = 1; m <= 3; ++m) fills[m] = p.song.MeasureFill[p.CurrentVoice][m];
     std::string voice1 = MeasureText(p, 1, 1);
     auto screen = StaffCells();
     bool deleting = p.DeleteRequest;
@@ -238,7 +238,7 @@ TEST_P(Refusal, BeepsAndChangesNothing) {
     EXPECT_EQ(Beeps(), 1);
     for (int m = 1; m <= 3; ++m) {
         EXPECT_EQ(MeasureText(p, p.CurrentVoice, m), texts[m]) << m;
-        EXPECT_EQ(p.MeasureFill[p.CurrentVoice][m], fills[m]) << m;
+        EXPECT_EQ(p.song.MeasureFill[p.CurrentVoice][m], fills[m]) << m;
     }
     EXPECT_EQ(MeasureText(p, 1, 1), voice1);
     EXPECT_EQ(StaffCells(), screen);
@@ -373,7 +373,7 @@ TEST_F(NoteEntry, DeleteRestoresEveryCellAndMovesLeftOfTheAccidental) {
     Delete(10, 20);
     EXPECT_EQ(Beeps(), 0);
     EXPECT_EQ(Slot(1, 1, 14), "    ");
-    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 4);
     EXPECT_EQ(TextFill(1, 1), 4);
     EXPECT_EQ(p.CursorColumn, 19);
     EXPECT_EQ(p.Cursor.column, 19);
@@ -381,7 +381,7 @@ TEST_F(NoteEntry, DeleteRestoresEveryCellAndMovesLeftOfTheAccidental) {
     EXPECT_FALSE(p.DeleteRequest);
     Delete(9, 24);
     EXPECT_EQ(StaffCells(), empty);
-    EXPECT_EQ(p.MeasureCount, 0);
+    EXPECT_EQ(p.song.MeasureCount, 0);
 }
 
 TEST_F(NoteEntry, DeletingASlot1NoteLeavesTheKeyMarkBeforeIt) {
@@ -413,8 +413,8 @@ TEST_F(NoteEntry, EraseCoversThreeCellsForVoice1AndStopsAtAnotherColourOtherwise
     // Voice 1 shares the staff colour: its erase takes whatever is above.
     for (EraseCase c : {EraseCase{1, ' ', 196}, EraseCase{2, 'x', 'y'}}) {
         ScoreTest::SetUp();
-        p.MeasureNotes[c.voice][1].clear();
-        p.MeasureFill[c.voice][1] = 0;
+        p.song.MeasureNotes[c.voice][1].clear();
+        p.song.MeasureFill[c.voice][1] = 0;
         p.CurrentVoice = c.voice;
         UpdateVoiceColour(p);
         p.NoteLength = 16;
@@ -446,11 +446,11 @@ TEST_F(NoteEntry, DeletingTheLastNoteLowersMeasureCountOnlyInAOneVoiceSong) {
         ScoreTest::SetUp();
         for (int v = 1; v <= 2; ++v)
             for (int m = 1; m <= 6; ++m) {
-                p.MeasureNotes[v][m].clear();
-                p.MeasureFill[v][m] = 0;
+                p.song.MeasureNotes[v][m].clear();
+                p.song.MeasureFill[v][m] = 0;
             }
-        p.MeasureCount = 0;
-        p.VoicesUsed = 1;
+        p.song.MeasureCount = 0;
+        p.song.VoicesUsed = 1;
         p.CurrentVoice = 1;
         UpdateVoiceColour(p);
         TurnPage(p, 1);
@@ -465,7 +465,7 @@ TEST_F(NoteEntry, DeletingTheLastNoteLowersMeasureCountOnlyInAOneVoiceSong) {
         if (c.laterMeasure) Act(13, 60);
         Act(13, 35);
         Delete(13, 35);
-        EXPECT_EQ(p.MeasureCount, c.measureCount) << c.name;
+        EXPECT_EQ(p.song.MeasureCount, c.measureCount) << c.name;
         EXPECT_EQ(p.CurrentMeasure, c.currentMeasure) << c.name;
     }
 }
@@ -476,7 +476,7 @@ TEST_F(NoteEntry, BackspacePathThroughNoteOperation) {
     p.CursorRow = 13;
     p.CursorColumn = 10;
     NoteOperation(p);
-    EXPECT_EQ(p.MeasureFill[1][1], 0);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 0);
     EXPECT_FALSE(p.DeleteRequest);
     p.DeleteRequest = true;
     p.CursorColumn = 6;
@@ -509,13 +509,13 @@ TEST_F(NoteEntry, ClearMeasureEmptiesOneVoiceOfOneMeasure) {
     p.ClearMeasureRequest = true;
     Act(20, 45);
     EXPECT_FALSE(p.ClearMeasureRequest);
-    EXPECT_EQ(p.MeasureNotes[1][2], std::string(92, ' '));
-    EXPECT_EQ(p.MeasureFill[1][2], 0);
+    EXPECT_EQ(p.song.MeasureNotes[1][2], std::string(92, ' '));
+    EXPECT_EQ(p.song.MeasureFill[1][2], 0);
     EXPECT_EQ(Slot(1, 1, 4), " 449");
     EXPECT_EQ(Slot(2, 2, 8), " 456");
-    EXPECT_EQ(p.MeasureFill[2][2], 4);
-    EXPECT_EQ(p.MeasureCount, 2);
-    EXPECT_EQ(p.VoicesUsed, 2);
+    EXPECT_EQ(p.song.MeasureFill[2][2], 4);
+    EXPECT_EQ(p.song.MeasureCount, 2);
+    EXPECT_EQ(p.song.VoicesUsed, 2);
     EXPECT_FALSE(p.SongSaved);  // what was cleared is not in the saved song
     EXPECT_EQ(Char(13, 35), ' ');
     EXPECT_EQ(Char(11, 40), 196);
@@ -598,7 +598,7 @@ TEST_F(NoteEntry, NoPauseOutsideTheStaff) {
     for (int row : {1, 2, 24, 25}) Act(row, 40);
     EXPECT_EQ(h.clock, 0);
     EXPECT_EQ(Beeps(), 0);
-    EXPECT_EQ(p.MeasureCount, 0);
+    EXPECT_EQ(p.song.MeasureCount, 0);
 }
 
 // ---- Key signature
@@ -616,7 +616,7 @@ TEST_F(NoteEntry, SharpAndFlatInColumn6SetTheKeySignature) {
         p.NaturalOn = true;
         PrintAt(p, c.sharp ? "#" : "b", 25, c.sharp ? 42 : 48, 15);
         Act(c.row, 6);
-        EXPECT_TRUE(c.sharp ? p.KeySharp[c.letter] : p.KeyFlat[c.letter]) << c.row;
+        EXPECT_TRUE(c.sharp ? p.song.KeySharp[c.letter] : p.song.KeyFlat[c.letter]) << c.row;
         EXPECT_EQ(Char(c.markRow1, 6), c.mark) << c.row;
         EXPECT_EQ(Char(c.markRow2, 6), c.mark) << c.row;
         EXPECT_FALSE(p.SharpOn || p.FlatOn || p.NaturalOn);
@@ -632,11 +632,11 @@ TEST_F(NoteEntry, KeyMarksBelowRow13ChangeNothing) {
     auto screen = StaffCells();
     Act(15, 6);
     EXPECT_FALSE(p.SharpOn);
-    for (bool f : p.KeySharp) EXPECT_FALSE(f);
+    for (bool f : p.song.KeySharp) EXPECT_FALSE(f);
     EXPECT_TRUE(p.SongSaved);
     Act(9, 6);  // neither sharp nor flat: only the pause
     EXPECT_EQ(h.clock, 0.25);
-    for (bool f : p.KeyFlat) EXPECT_FALSE(f);
+    for (bool f : p.song.KeyFlat) EXPECT_FALSE(f);
     EXPECT_EQ(StaffCells(), screen);
 }
 
@@ -649,9 +649,9 @@ TEST_F(NoteEntry, ClearKeyLetterRestoresBothCells) {
     Act(8, 6);
     p.SongSaved = true;
     ClearKeyLetter(p, 10);
-    EXPECT_FALSE(p.KeySharp[LetterF]);
-    EXPECT_FALSE(p.KeyFlat[LetterF]);
-    EXPECT_TRUE(p.KeyFlat[LetterA]);
+    EXPECT_FALSE(p.song.KeySharp[LetterF]);
+    EXPECT_FALSE(p.song.KeyFlat[LetterF]);
+    EXPECT_TRUE(p.song.KeyFlat[LetterA]);
     EXPECT_EQ(Char(3, 6), 196);
     EXPECT_EQ(Char(17, 6), 196);
     EXPECT_EQ(Char(8, 6), 'b');
@@ -702,9 +702,9 @@ TEST_F(NoteEntry, FillsAgreeWithTextsOverManyEdits) {
         Act(3 + next(21), 7 + next(73));
         for (int v = 1; v <= 3; ++v)
             for (int m = 1; m <= 3; ++m) {
-                ASSERT_EQ(p.MeasureFill[v][m], TextFill(v, m)) << step;
-                ASSERT_LE(p.MeasureFill[v][m], 16) << step;
-                ASSERT_TRUE(p.MeasureNotes[v][m].empty() || p.MeasureNotes[v][m].size() == 92);
+                ASSERT_EQ(p.song.MeasureFill[v][m], TextFill(v, m)) << step;
+                ASSERT_LE(p.song.MeasureFill[v][m], 16) << step;
+                ASSERT_TRUE(p.song.MeasureNotes[v][m].empty() || p.song.MeasureNotes[v][m].size() == 92);
             }
     }
 }

@@ -20,7 +20,7 @@ struct ScoreTest : ::testing::Test {
     Program p{h};
 
     void SetUp() override {
-        for (int v = 1; v <= kVoices; ++v) p.VoiceInstrumentName[v] = "PIANOJ";
+        for (int v = 1; v <= kVoices; ++v) p.song.VoiceInstrumentName[v] = "PIANOJ";
         DrawStaff(p);
         ShowInfoLine(p);
     }

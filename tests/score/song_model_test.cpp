@@ -52,8 +52,8 @@ TEST(SongModel, VoiceColoursSignaturesAndLengthTexts) {
     const Signature signatures[] = {{1, "4/4", 16}, {2, "3/4", 12}, {3, "6/8", 12}, {4, "2/4", 8}};
     for (const Signature& s : signatures) {
         SetSignature(p, s.index);
-        EXPECT_EQ(p.SignatureText, s.text);
-        EXPECT_EQ(p.MeasureLength, s.length);
+        EXPECT_EQ(p.song.SignatureText, s.text);
+        EXPECT_EQ(p.song.MeasureLength, s.length);
     }
 
     struct Length { int length; const char* text; };
@@ -69,11 +69,11 @@ TEST(SongModel, StartingAMeasureOnlyWhenItsFillIsZero) {
     Program p{h};
     EXPECT_EQ(MeasureText(p, 1, 1), std::string(92, ' '));
     StartMeasure(p, 1, 1);
-    EXPECT_EQ(p.MeasureNotes[1][1], std::string(92, ' '));
-    p.MeasureNotes[1][1].replace(0, 4, " 449");
-    p.MeasureFill[1][1] = 4;
+    EXPECT_EQ(p.song.MeasureNotes[1][1], std::string(92, ' '));
+    p.song.MeasureNotes[1][1].replace(0, 4, " 449");
+    p.song.MeasureFill[1][1] = 4;
     StartMeasure(p, 1, 1);
-    EXPECT_EQ(p.MeasureNotes[1][1].substr(0, 4), " 449");
+    EXPECT_EQ(p.song.MeasureNotes[1][1].substr(0, 4), " 449");
 }
 
 }  // namespace

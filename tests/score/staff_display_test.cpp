@@ -47,7 +47,7 @@ TEST_F(StaffDisplay, InfoLine) {
     p.CurrentVoice = 2;
     UpdateVoiceColour(p);
     p.CurrentOctave = 3;
-    p.VoiceInstrumentName[2] = "BASS";
+    p.song.VoiceInstrumentName[2] = "BASS";
     p.SongTitle = "A.SVT";
     SetSignature(p, 3);
     ShowInfoLine(p);
@@ -65,7 +65,7 @@ TEST_F(StaffDisplay, InfoLine) {
 }
 
 TEST_F(StaffDisplay, OverlongNamesStayOnTheInfoLine) {
-    p.VoiceInstrumentName[1] = "VERYLONGNAME";
+    p.song.VoiceInstrumentName[1] = "VERYLONGNAME";
     p.SongTitle = "ABCDEFGHIJKLMNOP.SVT";
     auto before = ScreenText(p, 3, 1, 80);
     ShowInfoLine(p);
@@ -93,8 +93,8 @@ class StoredNoteRow : public ScoreTest, public ::testing::WithParamInterface<Row
 
 TEST_P(StoredNoteRow, HeadLandsOnItsRow) {
     const RowCase& c = GetParam();
-    for (const char* l = c.keySharps; *l; ++l) p.KeySharp[LetterIndex(*l)] = true;
-    for (const char* l = c.keyFlats; *l; ++l) p.KeyFlat[LetterIndex(*l)] = true;
+    for (const char* l = c.keySharps; *l; ++l) p.song.KeySharp[LetterIndex(*l)] = true;
+    for (const char* l = c.keyFlats; *l; ++l) p.song.KeyFlat[LetterIndex(*l)] = true;
     p.CurrentOctave = c.octave;
     std::string code = c.code;
     int band = c.octave + 1 - (code[1] - '0');
@@ -187,12 +187,12 @@ TEST_F(StaffDisplay, RestGlyphsAndADottedRestDrawnAsADottedNote) {
 }
 
 TEST_F(StaffDisplay, EarlierVoiceKeepsASharedCell) {
-    p.VoicesUsed = 2;
-    p.MeasureNotes[1][1] = std::string(92, ' ');
-    p.MeasureNotes[2][1] = std::string(92, ' ');
-    p.MeasureNotes[1][1].replace(12, 4, " 449");  // slot 4: column 10
-    p.MeasureNotes[2][1].replace(12, 4, "Z438");  // dotted quarter C#4, tied
-    p.MeasureNotes[2][1].replace(16, 4, " 453");  // quarter E4 at column 11
+    p.song.VoicesUsed = 2;
+    p.song.MeasureNotes[1][1] = std::string(92, ' ');
+    p.song.MeasureNotes[2][1] = std::string(92, ' ');
+    p.song.MeasureNotes[1][1].replace(12, 4, " 449");  // slot 4: column 10
+    p.song.MeasureNotes[2][1].replace(12, 4, "Z438");  // dotted quarter C#4, tied
+    p.song.MeasureNotes[2][1].replace(16, 4, " 453");  // quarter E4 at column 11
     p.CurrentVoice = 2;
     UpdateVoiceColour(p);
     RedrawPage(p);
@@ -214,11 +214,11 @@ TEST_F(StaffDisplay, EarlierVoiceKeepsASharedCell) {
 TEST_F(StaffDisplay, MeasuresAreDrawnInTurnWithTheirVoicesInside) {
     // Voice 2's dot from the end of measure 1 and voice 1's sharp before
     // measure 2 share the bar-line cell: the later measure's mark is drawn last.
-    p.VoicesUsed = 2;
-    p.MeasureNotes[2][1] = std::string(92, ' ');
-    p.MeasureNotes[2][1].replace(88, 4, " 437");  // slot 23, column 29: dotted quarter C4
-    p.MeasureNotes[1][2] = std::string(92, ' ');
-    p.MeasureNotes[1][2].replace(0, 4, "#450");  // slot 1, column 31: C#4
+    p.song.VoicesUsed = 2;
+    p.song.MeasureNotes[2][1] = std::string(92, ' ');
+    p.song.MeasureNotes[2][1].replace(88, 4, " 437");  // slot 23, column 29: dotted quarter C4
+    p.song.MeasureNotes[1][2] = std::string(92, ' ');
+    p.song.MeasureNotes[1][2].replace(0, 4, "#450");  // slot 1, column 31: C#4
     RedrawPage(p);
     EXPECT_EQ(Char(13, 29), 219);
     EXPECT_EQ(Attr(13, 29), 116);
@@ -248,9 +248,9 @@ TEST_F(StaffDisplay, AnAccidentalNeverHidesAKeyMarkOrAHead) {
         {"a sharp over the bar line", false, 2, {"#455"}, 10, "#\xdb", 30},
     };
     for (const Case& c : cases) {
-        p.KeyFlat[LetterB] = c.flatB;
-        for (int m = 1; m <= 3; ++m) p.MeasureNotes[1][m].clear();
-        std::string& text = p.MeasureNotes[1][c.measure] = std::string(92, ' ');
+        p.song.KeyFlat[LetterB] = c.flatB;
+        for (int m = 1; m <= 3; ++m) p.song.MeasureNotes[1][m].clear();
+        std::string& text = p.song.MeasureNotes[1][c.measure] = std::string(92, ' ');
         for (size_t k = 0; k < c.slots.size(); ++k) text.replace(4 * k, 4, c.slots[k]);
         RedrawPage(p);
         std::string shown;
@@ -263,17 +263,17 @@ TEST_F(StaffDisplay, AnAccidentalNeverHidesAKeyMarkOrAHead) {
 }
 
 TEST_F(StaffDisplay, RedrawPageShowsTheKeySignatureAndOnlyThePagesMeasures) {
-    p.KeySharp[LetterF] = true;
-    p.KeySharp[LetterC] = true;
-    p.KeyFlat[LetterB] = true;
-    p.KeySharp[LetterG] = true;
-    p.KeyFlat[LetterG] = true;  // both: the flat shows
-    p.MeasureNotes[1][3] = std::string(92, ' ');
-    p.MeasureNotes[1][3].replace(0, 4, " 449");  // measure 3 slot 1: column 56
-    p.MeasureNotes[1][4] = std::string(92, ' ');
-    p.MeasureNotes[1][4].replace(0, 4, " 449");  // page 2
-    p.MeasureNotes[2][1] = std::string(92, ' ');
-    p.MeasureNotes[2][1].replace(0, 4, " 449");  // voice 2 beyond VoicesUsed
+    p.song.KeySharp[LetterF] = true;
+    p.song.KeySharp[LetterC] = true;
+    p.song.KeyFlat[LetterB] = true;
+    p.song.KeySharp[LetterG] = true;
+    p.song.KeyFlat[LetterG] = true;  // both: the flat shows
+    p.song.MeasureNotes[1][3] = std::string(92, ' ');
+    p.song.MeasureNotes[1][3].replace(0, 4, " 449");  // measure 3 slot 1: column 56
+    p.song.MeasureNotes[1][4] = std::string(92, ' ');
+    p.song.MeasureNotes[1][4].replace(0, 4, " 449");  // page 2
+    p.song.MeasureNotes[2][1] = std::string(92, ' ');
+    p.song.MeasureNotes[2][1].replace(0, 4, " 449");  // voice 2 beyond VoicesUsed
     p.CurrentMeasure = 2;
     p.CursorRow = 15;
     RedrawPage(p);

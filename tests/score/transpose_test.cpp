@@ -75,8 +75,8 @@ TEST(Spelling, EverySpelledNoteIsDrawnWhereEnteringItGivesItBack) {
         for (int flats = sharps ? 0 : 1; flats <= (sharps ? 0 : 7); ++flats) {
             Key k = MajorKey("", sharps, flats);
             for (int letter = 0; letter < 7; ++letter) {
-                p.KeySharp[letter] = k.sharp[letter];
-                p.KeyFlat[letter] = k.flat[letter];
+                p.song.KeySharp[letter] = k.sharp[letter];
+                p.song.KeyFlat[letter] = k.flat[letter];
             }
             for (int midiKey = 36; midiKey <= 95; ++midiKey) {
                 SCOPED_TRACE(testing::Message() << sharps << " sharps " << flats << " flats, key " << midiKey);
@@ -112,14 +112,14 @@ TEST_F(Moved, NotesRespelledForTheKey) {
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << t.key.name << " " << t.code << " " << t.semitones);
         for (int letter = 0; letter < 7; ++letter) {
-            p.KeySharp[letter] = t.key.sharp[letter];
-            p.KeyFlat[letter] = t.key.flat[letter];
+            p.song.KeySharp[letter] = t.key.sharp[letter];
+            p.song.KeyFlat[letter] = t.key.flat[letter];
         }
         std::string text(kMeasureTextLength, ' ');
         text.replace(0, 4, t.code);
         text.replace(8, 4, "R408");
-        p.MeasureNotes[1][1] = text;
-        p.MeasureFill[1][1] = NoteDuration(CodeIndex(t.code)) + 16;
+        p.song.MeasureNotes[1][1] = text;
+        p.song.MeasureFill[1][1] = NoteDuration(CodeIndex(t.code)) + 16;
         p.CursorRow = 13;
         p.CursorColumn = 12;
         TransposeBlock(p, t.semitones);
@@ -127,7 +127,7 @@ TEST_F(Moved, NotesRespelledForTheKey) {
         EXPECT_EQ(Slot(1, 1, 3), "R408");
         EXPECT_EQ(NoteMidiKey(t.moved[1] - '0', CodeIndex(t.moved)),
                   NoteMidiKey(t.code[1] - '0', CodeIndex(t.code)) + t.semitones);
-        EXPECT_EQ(p.MeasureFill[1][1], NoteDuration(CodeIndex(t.code)) + 16);
+        EXPECT_EQ(p.song.MeasureFill[1][1], NoteDuration(CodeIndex(t.code)) + 16);
         EXPECT_EQ(p.CursorColumn, 12);
         EXPECT_EQ(Beeps(), 0);
     }
@@ -144,18 +144,18 @@ TEST_F(Moved, PastTheRangeNothingMoves) {
         for (int m = 1; m <= 2; ++m) {
             std::string text(kMeasureTextLength, ' ');
             text.replace(0, 4, m == 1 ? t.high : t.low);
-            p.MeasureNotes[1][m] = text;
-            p.MeasureFill[1][m] = 4;
+            p.song.MeasureNotes[1][m] = text;
+            p.song.MeasureFill[1][m] = 4;
         }
-        const std::string first = p.MeasureNotes[1][1], second = p.MeasureNotes[1][2];
+        const std::string first = p.song.MeasureNotes[1][1], second = p.song.MeasureNotes[1][2];
         p.CursorRow = 13;
         p.CursorColumn = 10;
         ExtendSelection(p, 1, 0);
         ExtendSelection(p, 1, 0);
         TransposeBlock(p, t.semitones);
         EXPECT_EQ(Beeps(), ++beeps);
-        EXPECT_EQ(p.MeasureNotes[1][1], first);
-        EXPECT_EQ(p.MeasureNotes[1][2], second);
+        EXPECT_EQ(p.song.MeasureNotes[1][1], first);
+        EXPECT_EQ(p.song.MeasureNotes[1][2], second);
         EXPECT_TRUE(p.SelectionOn);
         EndSelection(p);
     }

@@ -15,12 +15,12 @@ struct UndoTest : ScoreTest {
         std::string s;
         for (int v = 1; v <= kVoices; ++v)
             for (int m = 1; m <= kMeasures; ++m)
-                if (p.MeasureFill[v][m] != 0 || MeasureText(p, v, m).find_first_not_of(' ') != std::string::npos)
-                    s += std::to_string(v) + "/" + std::to_string(m) + "=" + std::to_string(p.MeasureFill[v][m]) +
+                if (p.song.MeasureFill[v][m] != 0 || MeasureText(p, v, m).find_first_not_of(' ') != std::string::npos)
+                    s += std::to_string(v) + "/" + std::to_string(m) + "=" + std::to_string(p.song.MeasureFill[v][m]) +
                          "[" + MeasureText(p, v, m) + "]\n";
-        s += std::to_string(p.VoicesUsed) + " " + std::to_string(p.MeasureCount) + " " +
-             std::to_string(p.SignatureIndex) + " " + p.SignatureText + " " + std::to_string(p.MeasureLength) + " ";
-        for (int l = 0; l < 7; ++l) s += std::string(1, "-#"[p.KeySharp[l]]) + "-b"[p.KeyFlat[l]];
+        s += std::to_string(p.song.VoicesUsed) + " " + std::to_string(p.song.MeasureCount) + " " +
+             std::to_string(p.song.SignatureIndex) + " " + p.song.SignatureText + " " + std::to_string(p.song.MeasureLength) + " ";
+        for (int l = 0; l < 7; ++l) s += std::string(1, "-#"[p.song.KeySharp[l]]) + "-b"[p.song.KeyFlat[l]];
         return s;
     }
     // One pass of the main loop around an operation.
@@ -42,8 +42,8 @@ struct UndoTest : ScoreTest {
             if (Slot(p.CurrentVoice, measure, s) != "    ") slots.push_back(s);
         if (slots.empty()) return;
         const int column = kFirstColumn[(measure - 1) % 3] + slots[pick(0, int(slots.size()) - 1)] - 1;
-        const int fill = p.MeasureFill[p.CurrentVoice][measure];
-        for (int row = 3; row <= 23 && p.MeasureFill[p.CurrentVoice][measure] == fill; ++row) {
+        const int fill = p.song.MeasureFill[p.CurrentVoice][measure];
+        for (int row = 3; row <= 23 && p.song.MeasureFill[p.CurrentVoice][measure] == fill; ++row) {
             p.CursorColumn = column;
             Delete(row, column);
         }
@@ -51,7 +51,7 @@ struct UndoTest : ScoreTest {
     void ExpectFillsMatchTexts(int step) {
         for (int v = 1; v <= kVoices; ++v)
             for (int m = 1; m <= kMeasures; ++m)
-                ASSERT_EQ(p.MeasureFill[v][m], TextFill(v, m)) << "voice " << v << " measure " << m << " step " << step;
+                ASSERT_EQ(p.song.MeasureFill[v][m], TextFill(v, m)) << "voice " << v << " measure " << m << " step " << step;
     }
 };
 

@@ -39,8 +39,8 @@ struct BlockEdit : Shell {
         Shell::SetUp();
         for (int m = 1; m <= 4; ++m) Put(1, m, Quarters(4, NaturalSemitone(m - 1)));
         Put(2, 1, Quarters(3, 7));
-        p.VoicesUsed = 2;
-        p.MeasureCount = 4;
+        p.song.VoicesUsed = 2;
+        p.song.MeasureCount = 4;
         RedrawPage(p);
         ShowInfoLine(p);
         p.SongSaved = true;
@@ -49,8 +49,8 @@ struct BlockEdit : Shell {
             for (int m = 1; m <= kMeasures; ++m) original[v][m] = MeasureText(p, v, m);
     }
     void Put(int voice, int measure, const std::string& text) {
-        p.MeasureNotes[voice][measure] = text;
-        p.MeasureFill[voice][measure] = 16;
+        p.song.MeasureNotes[voice][measure] = text;
+        p.song.MeasureFill[voice][measure] = 16;
     }
     void Voice(int voice) {
         p.CurrentVoice = voice;
@@ -144,7 +144,7 @@ TEST_P(Blocks, ModelFillSavedAndUndo) {
     for (int v = 1; v <= kVoices; ++v)
         for (int m = 1; m <= kMeasures; ++m) {
             EXPECT_EQ(MeasureText(p, v, m), expected[v][m]) << v << "/" << m;
-            EXPECT_EQ(p.MeasureFill[v][m], expected[v][m] == std::string(kMeasureTextLength, ' ') ? 0 : 16)
+            EXPECT_EQ(p.song.MeasureFill[v][m], expected[v][m] == std::string(kMeasureTextLength, ' ') ? 0 : 16)
                 << v << "/" << m;
         }
     // A single step keeps the measures that changed and no others.
@@ -154,8 +154,8 @@ TEST_P(Blocks, ModelFillSavedAndUndo) {
     if (c.steps == 1) {
         EXPECT_EQ(p.Undo.steps.back().measures.size(), size_t(changed));
     }
-    EXPECT_EQ(p.VoicesUsed, c.voicesUsed);
-    EXPECT_EQ(p.MeasureCount, c.measureCount);
+    EXPECT_EQ(p.song.VoicesUsed, c.voicesUsed);
+    EXPECT_EQ(p.song.MeasureCount, c.measureCount);
     EXPECT_EQ(Sounds("beep"), c.beeps);
     EXPECT_EQ(p.SongSaved, c.steps == 0);
     // A refused paste changes nothing, the selection included.
@@ -219,7 +219,7 @@ TEST(BlockNotice, ARefusalSaysWhy) {
         EXPECT_GE(h.clock - start, 3.0) << c.text;
         EXPECT_EQ(p.Video, screen) << c.text;
         EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), "beep"), 1) << c.text;
-        EXPECT_EQ(p.MeasureNotes[1][1].substr(12, 4), c.code) << c.text;
+        EXPECT_EQ(p.song.MeasureNotes[1][1].substr(12, 4), c.code) << c.text;
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(BlockEdit, ArrowsClicksAndChangesEndIt) {
         [](BlockEdit& t) {
             t.CursorAt(13, 13);
             t.Press({keys::Backspace});
-            EXPECT_EQ(t.p.MeasureFill[1][1], 12);
+            EXPECT_EQ(t.p.song.MeasureFill[1][1], 12);
         },
     };
     for (const auto& end : enders) {
@@ -298,8 +298,8 @@ TEST_F(BlockEdit, TheRoundInSixteenInputs) {
     const std::string wholeRest = "R408" + std::string(kMeasureTextLength - 4, ' ');
     for (int m = 1; m <= 2; ++m) Put(2, m, wholeRest);
     for (int m = 1; m <= 4; ++m) Put(3, m, wholeRest);
-    p.VoicesUsed = 3;
-    p.MeasureCount = 12;
+    p.song.VoicesUsed = 3;
+    p.song.MeasureCount = 12;
     RedrawPage(p);
     ShowInfoLine(p);
     CursorAt(13, 10);
@@ -314,12 +314,12 @@ TEST_F(BlockEdit, TheRoundInSixteenInputs) {
     for (int m = 1; m <= 12; ++m) {
         EXPECT_EQ(MeasureText(p, 2, m + 2), MeasureText(p, 1, m)) << m;
         EXPECT_EQ(MeasureText(p, 3, m + 4), MeasureText(p, 1, m)) << m;
-        EXPECT_EQ(p.MeasureFill[3][m + 4], 16) << m;
+        EXPECT_EQ(p.song.MeasureFill[3][m + 4], 16) << m;
     }
     EXPECT_EQ(MeasureText(p, 2, 1), wholeRest);
     EXPECT_EQ(MeasureText(p, 3, 4), wholeRest);
-    EXPECT_EQ(p.VoicesUsed, 3);
-    EXPECT_EQ(p.MeasureCount, 16);
+    EXPECT_EQ(p.song.VoicesUsed, 3);
+    EXPECT_EQ(p.song.MeasureCount, 16);
     EXPECT_EQ(Sounds("beep"), 0);
 }
 

@@ -375,7 +375,7 @@ TEST_F(Shell, HeldButtonActsAgainAfterEachPause) {
     h.Release();
     h.Idle(3);
     Run();
-    EXPECT_EQ(p.SignatureIndex, 4);
+    EXPECT_EQ(p.song.SignatureIndex, 4);
     EXPECT_EQ(ScreenText(p, 24, 66, 3), "2/4");
 }
 
@@ -396,10 +396,10 @@ TEST_F(Shell, EnterOnRow25WorksTheControls) {
 }
 
 TEST_F(Shell, RightClickOnAKeyLetterClearsIt) {
-    p.KeySharp[LetterF] = true;
+    p.song.KeySharp[LetterF] = true;
     h.Click(3, 6, 2);  // row 3 is an F
     Run();
-    EXPECT_FALSE(p.KeySharp[LetterF]);
+    EXPECT_FALSE(p.song.KeySharp[LetterF]);
     EXPECT_FALSE(p.DeleteRequest);
 }
 
@@ -407,15 +407,15 @@ TEST_F(Shell, BackspaceDeletesOnlyOnStaffRows) {
     CursorAt(13, 8);
     h.Key(keys::Enter);  // a quarter note C
     Run();
-    ASSERT_EQ(p.MeasureFill[1][1], 4);
+    ASSERT_EQ(p.song.MeasureFill[1][1], 4);
     CursorAt(25, 8);
     h.Key(keys::Backspace);
     Run();
-    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 4);
     CursorAt(13, 8);
     h.Key(keys::Backspace);
     Run();
-    EXPECT_EQ(p.MeasureFill[1][1], 0);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 0);
 }
 
 TEST_F(Shell, Character127ClearsTheMeasureAtTheCursor) {
@@ -424,11 +424,11 @@ TEST_F(Shell, Character127ClearsTheMeasureAtTheCursor) {
         h.Key(keys::Enter);
         Run();
     }
-    ASSERT_EQ(p.MeasureFill[1][1], 8);
+    ASSERT_EQ(p.song.MeasureFill[1][1], 8);
     CursorAt(13, 20);
     h.Key(keys::Rubout);
     Run();
-    EXPECT_EQ(p.MeasureFill[1][1], 0);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 0);
     EXPECT_FALSE(p.ClearMeasureRequest);
 }
 
@@ -530,7 +530,7 @@ TEST_F(Shell, TheWheelTurnsPages) {
         EXPECT_EQ(p.CursorColumn, 7);
     }
     EXPECT_EQ(p.LastPage, 4);  // the furthest page the wheel reached
-    EXPECT_EQ(p.MeasureCount, 0);  // nothing written
+    EXPECT_EQ(p.song.MeasureCount, 0);  // nothing written
     p.CurrentPage = 20;
     h.Wheel(1);
     Run();

@@ -110,29 +110,29 @@ TEST_F(Shell, ConvertAfterPlayVoiceBringsBackTheVelocities) {
     p.PlayVoiceActive = true;
     for (int v = 1; v <= kVoices; ++v) {
         p.SavedVelocities[v] = 10 * v;
-        p.VoiceVelocity[v] = 0;
+        p.song.VoiceVelocity[v] = 0;
     }
     Keys({"f", keys::Enter, "v"});
     Run();
     EXPECT_FALSE(p.PlayVoiceActive);
-    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.VoiceVelocity[v], 10 * v);
+    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.song.VoiceVelocity[v], 10 * v);
 }
 
 // Velocities set while Play Voice music plays are not reverted by a later conversion.
 TEST_F(Shell, DefaultInstrumentsDuringPlayVoiceSurviveTheNextConversion) {
     h.card.status = 1;
     p.PlayVoiceActive = true;
-    for (int v = 1; v <= kVoices; ++v) p.SavedVelocities[v] = p.VoiceVelocity[v] = 40;
+    for (int v = 1; v <= kVoices; ++v) p.SavedVelocities[v] = p.song.VoiceVelocity[v] = 40;
     Keys({"o", keys::Enter, "d", "f", keys::Enter, "v"});
     Run();
-    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.VoiceVelocity[v], 100);
+    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.song.VoiceVelocity[v], 100);
 }
 
 TEST_F(Shell, DefaultInstrumentsResetTheVelocities) {
-    for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 37;
+    for (int v = 1; v <= kVoices; ++v) p.song.VoiceVelocity[v] = 37;
     Keys({"o", keys::Enter, "d"});
     Run();
-    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.VoiceVelocity[v], 100);
+    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.song.VoiceVelocity[v], 100);
     EXPECT_EQ(p.CursorRow, 7);
 }
 

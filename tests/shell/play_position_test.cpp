@@ -60,17 +60,17 @@ struct PlayPosition : Shell {
     // Seven measures of four quarter notes, measure m on KeyOfMeasure(m);
     // the sequence 1-4, 4-7 plays measure 4 twice: 1 2 3 4 4 5 6 7.
     void SevenMeasures() {
-        p.MeasureCount = 7;
+        p.song.MeasureCount = 7;
         for (int m = 1; m <= 7; ++m) {
             std::string code = " 4" + std::to_string(48 + m);
-            p.MeasureNotes[1][m] = code + code + code + code + std::string(kMeasureTextLength - 16, ' ');
-            p.MeasureFill[1][m] = 16;
+            p.song.MeasureNotes[1][m] = code + code + code + code + std::string(kMeasureTextLength - 16, ' ');
+            p.song.MeasureFill[1][m] = 16;
         }
-        p.SequenceCount = 2;
-        p.SequenceFrom[1] = 1, p.SequenceTo[1] = 4;
-        p.SequenceFrom[2] = 4, p.SequenceTo[2] = 7;
-        p.Tempo = kTempo;
-        p.DurationScale = 240 - kTempo;
+        p.song.SequenceCount = 2;
+        p.song.SequenceFrom[1] = 1, p.song.SequenceTo[1] = 4;
+        p.song.SequenceFrom[2] = 4, p.song.SequenceTo[2] = 7;
+        p.song.Tempo = kTempo;
+        p.song.DurationScale = 240 - kTempo;
         TurnPage(p, 1);
     }
 
@@ -234,7 +234,7 @@ class SpaceRefused : public PlayPosition, public ::testing::WithParamInterface<R
 TEST_P(SpaceRefused, Beeps) {
     const Refused& c = GetParam();
     SevenMeasures();
-    p.SequenceTo[2] = c.sequenceTo;
+    p.song.SequenceTo[2] = c.sequenceTo;
     TurnPage(p, c.page);
     CursorAt(c.row, c.column);
     h.Key(keys::Space);
@@ -265,12 +265,12 @@ TEST_F(PlayPosition, SpaceOnTheStatusBarPlaysTheMeasureOfItsColumn) {
 // Converting box.
 TEST_F(PlayPosition, PlayAfterAChangeConvertsFirst) {
     SevenMeasures();
-    p.SequenceCount = 0;
+    p.song.SequenceCount = 0;
     ConvertSong(p);
     Play(p);
     EXPECT_EQ(FirstNoteOn(h.card.music), KeyOfMeasure(1));
     QuitPlay(p);
-    p.MeasureNotes[1][1].replace(0, 4, " 453");  // E4 for C4
+    p.song.MeasureNotes[1][1].replace(0, 4, " 453");  // E4 for C4
     h.clock += 0.1;
     card.keepSamples = true;
     Play(p);
@@ -298,7 +298,7 @@ TEST_F(PlayPosition, AFileLoadedSinceTheLastChangePlaysUntilTheSongChanges) {
     EXPECT_EQ(h.card.music[0], file[offset]);
     EXPECT_EQ(h.card.music.size(), p.CmfImage.size() - offset);
     EXPECT_EQ(p.CmfImageFrom, ImageFrom::CmfFile);
-    p.MeasureFill[1][3] = 12;  // the song changes, and cannot be converted
+    p.song.MeasureFill[1][3] = 12;  // the song changes, and cannot be converted
     h.Key("x");                // for the conversion's "Press Any Key"
     h.card.calls.clear();
     Play(p);
@@ -320,13 +320,13 @@ TEST_F(PlayPosition, PlayVoiceShowsWhereItIs) {
 // the song plays now.
 TEST_F(PlayPosition, SameMusicFromAnotherSequenceNamesItsMeasures) {
     SevenMeasures();
-    p.MeasureNotes[1][5] = p.MeasureNotes[1][4];
-    p.SequenceCount = 0;
+    p.song.MeasureNotes[1][5] = p.song.MeasureNotes[1][4];
+    p.song.SequenceCount = 0;
     ConvertSong(p);
-    p.SequenceCount = 3;
-    p.SequenceFrom[1] = 1, p.SequenceTo[1] = 4;
-    p.SequenceFrom[2] = 4, p.SequenceTo[2] = 4;
-    p.SequenceFrom[3] = 6, p.SequenceTo[3] = 7;
+    p.song.SequenceCount = 3;
+    p.song.SequenceFrom[1] = 1, p.song.SequenceTo[1] = 4;
+    p.song.SequenceFrom[2] = 4, p.song.SequenceTo[2] = 4;
+    p.song.SequenceFrom[3] = 6, p.song.SequenceTo[3] = 7;
     ASSERT_FALSE(SongChangedSinceImage(p));
     start = h.clock;
     Play(p);

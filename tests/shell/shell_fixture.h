@@ -33,18 +33,18 @@ inline std::string SongPrint(const Program& p) {
     std::string s;
     for (int v = 1; v <= kVoices; ++v)
         for (int m = 1; m <= kMeasures; ++m)
-            if (!p.MeasureNotes[v][m].empty() || p.MeasureFill[v][m] != 0)
-                s += std::to_string(v) + "/" + std::to_string(m) + "=" + std::to_string(p.MeasureFill[v][m]) +
-                     "[" + p.MeasureNotes[v][m] + "]\n";
-    for (int value : {p.VoicesUsed, p.MeasureCount, p.SignatureIndex, p.MeasureLength, p.Tempo,
-                      p.DurationScale, p.SequenceCount})
+            if (!p.song.MeasureNotes[v][m].empty() || p.song.MeasureFill[v][m] != 0)
+                s += std::to_string(v) + "/" + std::to_string(m) + "=" + std::to_string(p.song.MeasureFill[v][m]) +
+                     "[" + p.song.MeasureNotes[v][m] + "]\n";
+    for (int value : {p.song.VoicesUsed, p.song.MeasureCount, p.song.SignatureIndex, p.song.MeasureLength, p.song.Tempo,
+                      p.song.DurationScale, p.song.SequenceCount})
         s += std::to_string(value) + " ";
-    for (int r = 1; r <= 12; ++r) s += std::to_string(p.SequenceFrom[r]) + "-" + std::to_string(p.SequenceTo[r]) + " ";
+    for (int r = 1; r <= 12; ++r) s += std::to_string(p.song.SequenceFrom[r]) + "-" + std::to_string(p.song.SequenceTo[r]) + " ";
     for (int v = 1; v <= kVoices; ++v)
-        s += std::to_string(p.VoiceInstrument[v]) + ":" + std::to_string(p.VoiceVelocity[v]) + ":" +
-             p.VoiceInstrumentName[v] + " ";
-    for (int l = 0; l < 7; ++l) s += std::string(1, "-#"[p.KeySharp[l]]) + "-b"[p.KeyFlat[l]];
-    return s + p.SignatureText;
+        s += std::to_string(p.song.VoiceInstrument[v]) + ":" + std::to_string(p.song.VoiceVelocity[v]) + ":" +
+             p.song.VoiceInstrumentName[v] + " ";
+    for (int l = 0; l < 7; ++l) s += std::string(1, "-#"[p.song.KeySharp[l]]) + "-b"[p.song.KeyFlat[l]];
+    return s + p.song.SignatureText;
 }
 
 struct Shell : ::testing::Test {

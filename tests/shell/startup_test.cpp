@@ -67,14 +67,14 @@ TEST_F(Shell, StartupSetsEditorDefaults) {
     EXPECT_EQ(p.CurrentOctave, 4);
     EXPECT_EQ(p.CurrentVoice, 1);
     EXPECT_EQ(p.LastPage, 1);
-    EXPECT_EQ(p.MeasureLength, 16);
-    EXPECT_EQ(p.Tempo, 120);
-    EXPECT_EQ(p.DurationScale, 120);
+    EXPECT_EQ(p.song.MeasureLength, 16);
+    EXPECT_EQ(p.song.Tempo, 120);
+    EXPECT_EQ(p.song.DurationScale, 120);
     EXPECT_EQ(p.SongTitle, "UNTITLED.SVT");
     EXPECT_TRUE(p.SongSaved);
     EXPECT_TRUE(p.MouseOn);
     EXPECT_FALSE(MouseCursorShown(p));  // hidden until the main loop shows it
-    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.VoiceVelocity[v], 100);
+    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.song.VoiceVelocity[v], 100);
 }
 
 TEST(ShellStartup, WithoutMouseTheHardwareCursorShowsAtTheEditingCursor) {

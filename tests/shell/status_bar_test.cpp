@@ -144,7 +144,7 @@ TEST_F(Shell, VoiceUpOnAnEmptyVoiceBeepsAndStays) {
 }
 
 TEST_F(Shell, VoiceUpAndDownStopAtTheLimits) {
-    for (int v = 1; v <= kVoices; ++v) p.MeasureNotes[v][1] = std::string(92, ' ');
+    for (int v = 1; v <= kVoices; ++v) p.song.MeasureNotes[v][1] = std::string(92, ' ');
     for (int i = 0; i < 10; ++i) StatusControl(p, 53);
     EXPECT_EQ(p.CurrentVoice, 9);
     EXPECT_EQ(ScreenText(p, 24, 57, 3), " 9 ");
@@ -176,8 +176,8 @@ struct Signature : Shell, ::testing::WithParamInterface<SignatureCase> {};
 TEST_P(Signature, UpAndDown) {
     const SignatureCase& c = GetParam();
     for (int column : c.columns) StatusControl(p, column);
-    EXPECT_EQ(p.SignatureText, c.wantText);
-    EXPECT_EQ(p.MeasureLength, c.wantLength);
+    EXPECT_EQ(p.song.SignatureText, c.wantText);
+    EXPECT_EQ(p.song.MeasureLength, c.wantLength);
     EXPECT_EQ(ScreenText(p, 24, 66, 4), std::string(c.wantText) + " ");
 }
 
@@ -302,7 +302,7 @@ struct Flashes : ::testing::TestWithParam<FlashCase> {
 TEST_P(Flashes, ShowEachStepDuringItsPause) {
     const FlashCase& c = GetParam();
     Startup(p);
-    if (c.voiceWritten) p.MeasureNotes[1][1] = std::string(kMeasureTextLength, ' ');
+    if (c.voiceWritten) p.song.MeasureNotes[1][1] = std::string(kMeasureTextLength, ' ');
     for (int column : c.before) StatusControl(p, column);
     h.frames.clear();
     StatusControl(p, c.column);

@@ -89,7 +89,7 @@ const StepCase kStepCases[] = {
      [](UndoRedo& t) { t.h.Key(keys::Enter); }, 1, 1, 10, 6},
     {"KeyLetterCleared",
      [](UndoRedo& t) {
-         t.p.KeyFlat[LetterB] = true;
+         t.p.song.KeyFlat[LetterB] = true;
          t.CursorAt(20, 20);
      },
      [](UndoRedo& t) { t.h.Click(7, 6, 2); }, 1, 1, 20, 20},
@@ -125,9 +125,9 @@ const StepCase kStepCases[] = {
      2, 2, 12, 30},
     {"DefaultInstruments",
      [](UndoRedo& t) {
-         t.p.VoiceInstrument[4] = 7;
-         t.p.VoiceInstrumentName[4] = t.p.InstrumentNames[7];
-         t.p.VoiceVelocity[4] = 50;
+         t.p.song.VoiceInstrument[4] = 7;
+         t.p.song.VoiceInstrumentName[4] = t.p.song.InstrumentNames[7];
+         t.p.song.VoiceVelocity[4] = 50;
      },
      [](UndoRedo& t) { t.Menu("o", "d"); }, 1, 1, 7, 7},
     {"Tempo",
@@ -168,7 +168,7 @@ struct Steps : UndoRedo, ::testing::WithParamInterface<StepCase> {
         EXPECT_EQ(PageShown(), "Page# " + std::to_string(c.undoPage) + " ");
         EXPECT_EQ(p.CursorRow, c.row);
         EXPECT_EQ(p.CursorColumn, c.column);
-        EXPECT_EQ(ScreenText(p, 24, 66, 3), p.SignatureText);
+        EXPECT_EQ(ScreenText(p, 24, 66, 3), p.song.SignatureText);
     }
 };
 
@@ -233,7 +233,7 @@ TEST_F(UndoRedo, NothingToUndoOrRedoBeeps) {
     for (int k = 0; k < 4; ++k) h.Key(keys::CtrlZ);
     Run();
     EXPECT_EQ(Beeps(), 3);
-    EXPECT_EQ(p.MeasureCount, 0);
+    EXPECT_EQ(p.song.MeasureCount, 0);
     EXPECT_TRUE(p.SongSaved);
     h.Key(keys::CtrlZ);
     Run();
@@ -255,7 +255,7 @@ TEST_F(UndoRedo, ANewChangeDropsTheRedoSteps) {
     EXPECT_EQ(SongPrint(p), now);
     Keys({keys::CtrlZ, keys::CtrlZ, keys::CtrlZ});
     Run();
-    EXPECT_EQ(p.MeasureCount, 0);
+    EXPECT_EQ(p.song.MeasureCount, 0);
     EXPECT_TRUE(p.SongSaved);
 }
 
@@ -276,12 +276,12 @@ TEST_F(UndoRedo, ClearBufferStartsANewHistory) {
     Menu("f", "b");
     h.Key("y");
     Run();
-    EXPECT_EQ(p.MeasureCount, 0);
+    EXPECT_EQ(p.song.MeasureCount, 0);
     EXPECT_TRUE(p.SongSaved);
     h.Key(keys::CtrlZ);
     Run();
     EXPECT_EQ(Beeps(), 1);
-    EXPECT_EQ(p.MeasureCount, 0);
+    EXPECT_EQ(p.song.MeasureCount, 0);
 }
 
 // Many more than 1,000 steps are kept; past the limit the oldest go first.
@@ -291,13 +291,13 @@ TEST_F(UndoRedo, TheOldestStepsGoPastTheLimit) {
         h.Key(k % 2 ? keys::Backspace : keys::Enter);
     }
     Run();
-    EXPECT_EQ(p.MeasureFill[1][1], 4);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 4);
     for (int k = 0; k < kUndoSteps; ++k) h.Key(keys::CtrlZ);
     Run();
     EXPECT_EQ(Beeps(), 0);
     // Back to just after the fifth step, a note written; not to the empty song.
-    EXPECT_EQ(p.MeasureFill[1][1], 4);
-    EXPECT_EQ(p.MeasureCount, 1);
+    EXPECT_EQ(p.song.MeasureFill[1][1], 4);
+    EXPECT_EQ(p.song.MeasureCount, 1);
     h.Key(keys::CtrlZ);
     Run();
     EXPECT_EQ(Beeps(), 1);

@@ -335,8 +335,8 @@ TEST(MusicDriver, PreviewNoteSoundsForItsLength) {
     Program p(h);
     host::OfflineCard card(kRate, &h.clock);
     h.card.engine = &card;
-    std::copy(kSine.begin(), kSine.end(), &p.InstrumentCache[1][0]);
-    p.VoiceInstrument[1] = 1;
+    std::copy(kSine.begin(), kSine.end(), &p.song.InstrumentCache[1][0]);
+    p.song.VoiceInstrument[1] = 1;
     h.clock = 0;
     PreviewNote(p, 4, 48 + 10);  // a quarter A4: 0.5 s
     EXPECT_DOUBLE_EQ(h.clock, 0.5);

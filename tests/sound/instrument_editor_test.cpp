@@ -26,8 +26,8 @@ struct Editor : ::testing::Test {
     host::ScriptHost h;
     Program p{h};
     void SetUp() override { LoadResidentBank(p); }
-    void SetSlot(int k, const Bytes& record) { std::copy(record.begin(), record.end(), p.InstrumentCache[k]); }
-    Bytes Slot(int k) const { return Bytes(p.InstrumentCache[k], p.InstrumentCache[k] + 16); }
+    void SetSlot(int k, const Bytes& record) { std::copy(record.begin(), record.end(), p.song.InstrumentCache[k]); }
+    Bytes Slot(int k) const { return Bytes(p.song.InstrumentCache[k], p.song.InstrumentCache[k] + 16); }
     // The keys, then Esc, in the editor on the slot.
     void Edit(int slot, const std::vector<std::string>& keys) {
         for (const std::string& k : keys) h.Key(k);
@@ -164,11 +164,11 @@ TEST_F(Editor, PlainSoundAndBackToTheSlotAsItWas) {
     SetSlot(5, kTwoHalves);
     Edit(5, {keys::F7});
     EXPECT_EQ(Slot(5), (Bytes{0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x05, 0x05, 0x00, 0x00, 0x00, 7, 1, 2, 3, 4}));
-    p.InstrumentNames[5] = "NAMED";
+    p.song.InstrumentNames[5] = "NAMED";
     SetSlot(5, kTwoHalves);
     Edit(5, {keys::F7, "3", keys::F8});
     EXPECT_EQ(Slot(5), kTwoHalves);
-    EXPECT_EQ(p.InstrumentNames[5], "NAMED");
+    EXPECT_EQ(p.song.InstrumentNames[5], "NAMED");
 }
 
 TEST_F(Editor, AClickChoosesAValueAndTheWheelTurnsIt) {

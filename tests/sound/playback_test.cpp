@@ -38,7 +38,7 @@ struct PlaybackTest : ::testing::Test {
     Program p{h};
     void SetUp() override {
         LoadResidentBank(p);
-        for (int v = 1; v <= kVoices; ++v) p.VoiceVelocity[v] = 100 + v;
+        for (int v = 1; v <= kVoices; ++v) p.song.VoiceVelocity[v] = 100 + v;
         PrintAt(p, "SCREEN BEFORE", 13, 25, 112);
     }
     bool Called(const std::string& call) const {
@@ -49,11 +49,11 @@ struct PlaybackTest : ::testing::Test {
     }
     // Voice 1 plays A4, voice 2 E5: four quarters each, in one 4/4 measure.
     void TwoVoiceSong() {
-        p.VoicesUsed = 2;
-        p.MeasureCount = 1;
-        p.MeasureNotes[1][1] = std::string(" 458 458 458 458") + std::string(76, ' ');
-        p.MeasureNotes[2][1] = std::string(" 553 553 553 553") + std::string(76, ' ');
-        p.MeasureFill[1][1] = p.MeasureFill[2][1] = 16;
+        p.song.VoicesUsed = 2;
+        p.song.MeasureCount = 1;
+        p.song.MeasureNotes[1][1] = std::string(" 458 458 458 458") + std::string(76, ' ');
+        p.song.MeasureNotes[2][1] = std::string(" 553 553 553 553") + std::string(76, ' ');
+        p.song.MeasureFill[1][1] = p.song.MeasureFill[2][1] = 16;
     }
 };
 
@@ -168,8 +168,8 @@ class PlayVoiceFails : public PlaybackTest, public ::testing::WithParamInterface
 TEST_P(PlayVoiceFails, PutsTheVelocitiesBack) {
     const FailedPlayVoice& c = GetParam();
     TwoVoiceSong();
-    p.MeasureCount = c.measureCount;
-    p.MeasureFill[2][1] = c.fillOfVoice2;
+    p.song.MeasureCount = c.measureCount;
+    p.song.MeasureFill[2][1] = c.fillOfVoice2;
     h.card.present = c.present;
     h.card.resident = c.resident;
     p.CurrentVoice = 2;
@@ -181,7 +181,7 @@ TEST_P(PlayVoiceFails, PutsTheVelocitiesBack) {
     }
     h.Key(" ");  // for the conversion's "Press Any Key"
     PlayVoice(p);
-    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.VoiceVelocity[v], 100 + v) << "voice " << v;
+    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.song.VoiceVelocity[v], 100 + v) << "voice " << v;
     EXPECT_FALSE(p.PlayVoiceActive);
     EXPECT_FALSE(Called("PlayMusic 72"));
 }
@@ -209,7 +209,7 @@ TEST_F(PlaybackTest, PlayVoiceLeavesTheOtherVoicesSilent) {
     PlayVoice(p);
     EXPECT_FALSE(p.SoundOn);
     EXPECT_TRUE(p.PlayVoiceActive);
-    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.VoiceVelocity[v], 100 + v);
+    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(p.song.VoiceVelocity[v], 100 + v);
     one.RenderSeconds(2.5);
     double a4 = Magnitude(whole.samples, 0.05, 1.9, 440.0), e5 = Magnitude(whole.samples, 0.05, 1.9, 659.3);
     EXPECT_GT(a4, 5);
@@ -287,7 +287,7 @@ class PreviewLengths : public PlaybackTest, public ::testing::WithParamInterface
 TEST_P(PreviewLengths, NoteSoundsForItsLength) {
     const PreviewCase& c = GetParam();
     p.CurrentVoice = 3;
-    p.VoiceInstrument[3] = 5;
+    p.song.VoiceInstrument[3] = 5;
     int index = 12 * (c.durationClass - 1) + 3;  // a D
     double start = h.clock;
     PreviewNote(p, 5, index);
@@ -326,7 +326,7 @@ struct HeardPreview : PlaybackTest {
 }  // namespace
 
 TEST_F(HeardPreview, EveryOctaveAtItsPitch) {
-    std::copy(kSine.begin(), kSine.end(), &p.InstrumentCache[1][0]);
+    std::copy(kSine.begin(), kSine.end(), &p.song.InstrumentCache[1][0]);
     for (int octave = 1; octave <= 7; ++octave)
         for (int semitone : {0, 11}) {  // C and B: MIDI 24 to 107
             double start = Preview(octave, 1 + semitone);
@@ -339,9 +339,9 @@ TEST_F(HeardPreview, EveryOctaveAtItsPitch) {
 
 TEST_F(HeardPreview, EveryBuiltInInstrumentSounds) {
     for (int slot = 1; slot <= 16; ++slot) {
-        p.VoiceInstrument[p.CurrentVoice] = slot;
+        p.song.VoiceInstrument[p.CurrentVoice] = slot;
         double start = Preview(4, 1);
         card.RenderSeconds(0.01);
-        EXPECT_GT(Rms(card.samples, start, start + 0.3), 100) << p.InstrumentNames[slot];
+        EXPECT_GT(Rms(card.samples, start, start + 0.3), 100) << p.song.InstrumentNames[slot];
     }
 }

@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Slot(const Program& p, int k) { return Bytes(p.InstrumentCache[k], p.InstrumentCache[k] + 16); }
+Bytes Slot(const Program& p, int k) { return Bytes(p.song.InstrumentCache[k], p.song.InstrumentCache[k] + 16); }
 Bytes FileBytes(const std::string& name) {
     std::string s = ReadText(name);
     return Bytes(s.begin(), s.end());
@@ -36,7 +36,7 @@ struct SoundFiles : FilesTest {
 TEST_F(SoundFiles, F2SavesTheSlotAsAnSbiFile) {
     // Name offered: the slot's; typed over with "brass".
     Edit(4, {"7", keys::F2, keys::CtrlY, "b", "r", "a", "s", "s", keys::Enter});
-    Bytes expected = SbiFileBytes(p.InstrumentCache[4], "BANJO");
+    Bytes expected = SbiFileBytes(p.song.InstrumentCache[4], "BANJO");
     ASSERT_EQ(FileBytes("BRASS.SBI"), expected);
     EXPECT_EQ(expected[36 + 4], 0x71);  // the attack typed
 }
@@ -47,7 +47,7 @@ TEST_F(SoundFiles, SavingOverAnExistingFileAsksFirst) {
     Edit(4, {keys::F2, keys::Enter, "n", keys::Esc});
     EXPECT_EQ(ReadText("BANJO.SBI"), "old");
     Edit(4, {keys::F2, keys::Enter, "y"});
-    EXPECT_EQ(FileBytes("BANJO.SBI"), SbiFileBytes(p.InstrumentCache[4], "BANJO"));
+    EXPECT_EQ(FileBytes("BANJO.SBI"), SbiFileBytes(p.song.InstrumentCache[4], "BANJO"));
 }
 
 TEST_F(SoundFiles, F3LoadsAnSbiFileIntoTheSlot) {
@@ -55,10 +55,10 @@ TEST_F(SoundFiles, F3LoadsAnSbiFileIntoTheSlot) {
     WriteFile("HORN.SBI", file);
     Edit(2, {keys::F3, keys::Enter});
     EXPECT_EQ(Slot(p, 2), kHorn);
-    EXPECT_EQ(p.InstrumentNames[2], "French h");
+    EXPECT_EQ(p.song.InstrumentNames[2], "French h");
     // Taken back within the editor like any change.
     Edit(3, {keys::F3, keys::Enter, keys::CtrlZ});
-    EXPECT_EQ(p.InstrumentNames[3], "ELORGANJ");
+    EXPECT_EQ(p.song.InstrumentNames[3], "ELORGANJ");
 }
 
 TEST_F(SoundFiles, BadFilesGiveTheLoadErrorAndChangeNothing) {
@@ -82,14 +82,14 @@ TEST_F(SoundFiles, FromABankEnterPlaysAndInsTakes) {
     ReadInstrumentBank(FileBytes("GM.IBK"), bank);
     Edit(6, {keys::F3, keys::Enter, keys::Down, keys::Down, keys::Enter, keys::Ins});
     EXPECT_EQ(Slot(p, 6), Bytes(bank[2].record, bank[2].record + 16));
-    EXPECT_EQ(p.InstrumentNames[6], "ELGPIANO");
+    EXPECT_EQ(p.song.InstrumentNames[6], "ELGPIANO");
     // Enter played record 3 on the test note without putting it in the slot.
     EXPECT_NE(std::find(h.card.calls.begin(), h.card.calls.end(), "FmNoteOn 0 60 100"), h.card.calls.end());
     EXPECT_EQ(std::count(h.card.calls.begin(), h.card.calls.end(), "FmProgramChange 0 5"), 1);
 
     // Esc leaves the list and the slot as they were.
     Edit(7, {keys::F3, keys::Enter, keys::Down, keys::Esc});
-    EXPECT_EQ(p.InstrumentNames[7], "STELGTRJ");
+    EXPECT_EQ(p.song.InstrumentNames[7], "STELGTRJ");
 }
 
 TEST_F(SoundFiles, APlayedBankRecordLeavesTheSlotAsItWas) {
@@ -101,12 +101,12 @@ TEST_F(SoundFiles, APlayedBankRecordLeavesTheSlotAsItWas) {
     keys.insert(keys.end(), {keys::Right, keys::Enter, keys::Esc});
     Edit(1, keys);
     EXPECT_EQ(Slot(p, 1), before);
-    EXPECT_EQ(p.InstrumentNames[1], "PIANOJ");
+    EXPECT_EQ(p.song.InstrumentNames[1], "PIANOJ");
     EXPECT_EQ(std::count(h.card.calls.begin(), h.card.calls.end(), "FmNoteOn 0 60 100"), 1);
 }
 
 TEST_F(SoundFiles, F2OnTheMainScreenOpensTheEditorAndAChangeLeavesTheSongUnsaved) {
-    p.VoiceInstrument[1] = 5;
+    p.song.VoiceInstrument[1] = 5;
     for (const std::string& k : {keys::F2, keys::Down, keys::Down, keys::Down, keys::Down, keys::Right,
                                  std::string("9"), keys::Esc})
         h.Key(k);
@@ -114,7 +114,7 @@ TEST_F(SoundFiles, F2OnTheMainScreenOpensTheEditorAndAChangeLeavesTheSongUnsaved
         for (;;) MainLoopPass(p);
     } catch (const host::ScriptEnded&) {
     }
-    EXPECT_EQ(p.InstrumentCache[5][3], 0x89);
+    EXPECT_EQ(p.song.InstrumentCache[5][3], 0x89);
     EXPECT_FALSE(p.SongSaved);
     // A look that changes nothing keeps it saved.
     Program q{h};
