@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/sound/sound_test_util.h"
+#include "../tests/sound/sound_fixture.h"
 #include "host/sound/driver_card.h"
 #include "host/sound/music_driver.h"
 #include "host/sound/opl_chip.h"

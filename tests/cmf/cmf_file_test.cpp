@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cmf/conversion.h"
-#include "cmf_test_support.h"
+#include "cmf_fixture.h"
 #include "screen/keyboard_mouse.h"
 #include "score/staff_display.h"
 #include "screen/screen_primitives.h"

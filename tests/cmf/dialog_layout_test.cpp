@@ -6,7 +6,7 @@
 
 #include "cmf/conversion.h"
 #include "cmf/tempo_sequence.h"
-#include "cmf_test_support.h"
+#include "cmf_fixture.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 #include "sound/voice_assignment.h"

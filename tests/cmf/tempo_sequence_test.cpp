@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cmf_test_support.h"
+#include "cmf_fixture.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 

@@ -2,7 +2,7 @@
 // CMF export with the failures that must leave no file behind.
 #include <gtest/gtest.h>
 
-#include "export_support.h"
+#include "export_fixture.h"
 
 namespace {
 

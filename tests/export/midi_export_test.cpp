@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "export_support.h"
+#include "export_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "export_support.h"
+#include "export_fixture.h"
 
 namespace {
 

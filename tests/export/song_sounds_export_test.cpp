@@ -1,7 +1,7 @@
 // Every export of a song plays the sounds saved beside it.
 #include <gtest/gtest.h>
 
-#include "export_support.h"
+#include "export_fixture.h"
 
 namespace {
 

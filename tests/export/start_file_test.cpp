@@ -2,7 +2,7 @@
 // goes, and a song brought back unsaved that is not given up unasked.
 #include <gtest/gtest.h>
 
-#include "export_support.h"
+#include "export_fixture.h"
 #include "host/script/script_host.h"
 #include "program.h"
 #include "files/song_file.h"

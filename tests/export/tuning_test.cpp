@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "../sound/sound_test_util.h"
-#include "export_support.h"
+#include "../sound/sound_fixture.h"
+#include "export_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "../sound/vgm_reader.h"
-#include "export_support.h"
+#include "export_fixture.h"
 #include "host/sound/opl_chip.h"
 
 namespace {

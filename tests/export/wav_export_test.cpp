@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "export_support.h"
+#include "export_fixture.h"
 
 namespace {
 

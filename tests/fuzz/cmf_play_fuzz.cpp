@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cmf/cmf_file.h"
-#include "fuzz_support.h"
+#include "fuzz_fixture.h"
 #include "host/sound/driver_card.h"
 #include "screen/keyboard_mouse.h"
 #include "sound/playback.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "fuzz_fixture.h"
 #include "sound/instrument_files.h"
 
 namespace {

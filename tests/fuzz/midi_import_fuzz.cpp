@@ -7,7 +7,7 @@
 
 #include "cmf/conversion.h"
 #include "files/song_file.h"
-#include "fuzz_support.h"
+#include "fuzz_fixture.h"
 #include "import/import.h"
 #include "score/song_model.h"
 

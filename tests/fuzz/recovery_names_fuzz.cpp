@@ -11,7 +11,7 @@
 #include "files/recovery.h"
 #include "files/settings.h"
 #include "files/song_file.h"
-#include "fuzz_support.h"
+#include "fuzz_fixture.h"
 #include "host/files/state_files.h"
 #include "score/song_model.h"
 #include "screen/keyboard_mouse.h"

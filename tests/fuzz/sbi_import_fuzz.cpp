@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_support.h"
+#include "fuzz_fixture.h"
 #include "host/sound/driver_card.h"
 #include "score/song_model.h"
 #include "screen/keyboard_mouse.h"

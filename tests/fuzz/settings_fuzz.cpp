@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/settings.h"
-#include "fuzz_support.h"
+#include "fuzz_fixture.h"
 #include "screen/keyboard_mouse.h"
 #include "shell/startup.h"
 

@@ -7,7 +7,7 @@
 
 #include "cmf/conversion.h"
 #include "files/song_file.h"
-#include "fuzz_support.h"
+#include "fuzz_fixture.h"
 #include "score/song_model.h"
 #include "screen/keyboard_mouse.h"
 #include "shell/startup.h"

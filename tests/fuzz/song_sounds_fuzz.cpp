@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/song_file.h"
-#include "fuzz_support.h"
+#include "fuzz_fixture.h"
 #include "screen/keyboard_mouse.h"
 #include "sound/instrument_bank.h"
 #include "sound/instrument_files.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
+#include "fuzz_fixture.h"
 #include "host/terminal/mouse_state.h"
 #include "host/terminal/terminal_input.h"
 

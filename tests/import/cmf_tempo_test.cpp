@@ -2,7 +2,7 @@
 // however far apart the header's two words are.
 #include <gtest/gtest.h>
 
-#include "../export/export_support.h"
+#include "../export/export_fixture.h"
 #include "import_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../export/export_support.h"
+#include "../export/export_fixture.h"
 #include "cmf/conversion.h"
 #include "files/song_file.h"
 #include "host/script/script_host.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "../cmf/cmf_test_support.h"
+#include "../cmf/cmf_fixture.h"
 #include "score/note_entry.h"
 #include "score/song_model.h"
 #include "score/staff_display.h"

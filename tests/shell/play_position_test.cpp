@@ -12,7 +12,7 @@
 #include "score/note_entry.h"
 #include "shell_fixture.h"
 #include "sound/playback.h"
-#include "../sound/sound_test_util.h"
+#include "../sound/sound_fixture.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "host/sound/music_driver.h"
-#include "sound_test_util.h"
+#include "sound_fixture.h"
 #include "vgm_reader.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "host/sound/wav_file.h"
 #include "program.h"
 #include "sound/playback.h"
-#include "sound_test_util.h"
+#include "sound_fixture.h"
 
 using namespace soundtest;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/sound/driver_card.h"
-#include "sound_test_util.h"
+#include "sound_fixture.h"
 
 using namespace soundtest;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/sound/music_driver.h"
-#include "sound_test_util.h"
+#include "sound_fixture.h"
 
 namespace {
 

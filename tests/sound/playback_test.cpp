@@ -12,7 +12,7 @@
 #include "cmf/conversion.h"
 #include "sound/instrument_bank.h"
 #include "sound/playback.h"
-#include "sound_test_util.h"
+#include "sound_fixture.h"
 
 using namespace soundtest;
 

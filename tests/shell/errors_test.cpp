@@ -6,7 +6,7 @@
 #include "files/settings.h"
 #include "files/song_file.h"
 #include "files/song_info.h"
-#include "files_fixture.h"
+#include "../files/files_fixture.h"
 #include "screen/keyboard_mouse.h"
 #include "shell/errors.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cmf_test_support.h"
+#include "../cmf/cmf_fixture.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 
