@@ -207,14 +207,14 @@ struct ShellCapture : WatchingHost {
     }
 };
 
-struct Shell : ::testing::Test {
+struct ShellAndExit : ::testing::Test {
     TempDir dir;
     ShellCapture h;
     Program p{h};
     void SetUp() override { Startup(p); }
 };
 
-TEST_F(Shell, RunsTheInterpreterOnAClearScreenAndRestoresIt) {
+TEST_F(ShellAndExit, RunsTheInterpreterOnAClearScreenAndRestoresIt) {
     h.card.status = 1;
     const auto before = p.Video;
     DosShell(p);
@@ -226,7 +226,7 @@ TEST_F(Shell, RunsTheInterpreterOnAClearScreenAndRestoresIt) {
     EXPECT_EQ(h.card.status, 0);  // the music was stopped first
 }
 
-TEST_F(Shell, SaysSoWhenNoInterpreterStarts) {
+TEST_F(ShellAndExit, SaysSoWhenNoInterpreterStarts) {
     h.shellAvailable = false;
     const auto before = p.Video;
     DosShell(p);
@@ -243,7 +243,7 @@ struct ExitCase {
     bool exits;
 };
 
-class Exit : public Shell, public ::testing::WithParamInterface<ExitCase> {};
+class Exit : public ShellAndExit, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(Exit, AsksOnlyForAnUnsavedSong) {
     const ExitCase& c = GetParam();
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Program, Exit,
 
 // --- Song information ---------------------------------------------------------
 
-TEST_F(Shell, InfoOfAnEmptySong) {
+TEST_F(ShellAndExit, InfoOfAnEmptySong) {
     h.Type("q");
     const auto before = p.Video;
     ShowSongInfo(p);
@@ -290,14 +290,14 @@ TEST_F(Shell, InfoOfAnEmptySong) {
     EXPECT_TRUE(h.ScriptEmpty());
 }
 
-TEST_F(Shell, InfoCutsALongTitleAtTheFrame) {
+TEST_F(ShellAndExit, InfoCutsALongTitleAtTheFrame) {
     p.SongTitle = "a_song_name_much_longer_than_the_window.svt";
     h.Type("q");
     ShowSongInfo(p);
     EXPECT_TRUE(h.Shown("a_song_name_much_longer_th~\xba", 6, 35));
 }
 
-TEST_F(Shell, InfoOfNineVoices) {
+TEST_F(ShellAndExit, InfoOfNineVoices) {
     p.SongTitle = "NINE.SVT";
     p.song.VoicesUsed = 9;
     p.song.MeasureCount = 12;
