@@ -11,8 +11,8 @@
 #include "program.h"
 #include "score/staff_display.h"
 #include "screen/keyboard_mouse.h"
+#include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
-#include "shell/errors.h"
 
 void SaveCmfFile(Program& p) {
     ScreenBuffer saved;

@@ -6,6 +6,7 @@
 #include "files/song_file.h"
 #include "host/files/posix_files.h"
 #include "program.h"
+#include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
 
 namespace {

@@ -14,9 +14,10 @@
 #include "host/files/state_files.h"
 #include "host/host.h"
 #include "program.h"
-#include "sound/instrument_bank.h"
 #include "score/staff_display.h"
+#include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
+#include "sound/instrument_bank.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "score/undo.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
+#include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
 #include "sound/instrument_bank.h"
 #include "sound/sound_driver.h"
@@ -378,17 +379,6 @@ bool NormaliseFileName(std::string& name, const std::string& extension, const st
         name += extension;
     }
     return own || name.size() <= kLongestFileName;
-}
-
-char YesNoQuestion(Program& p, const std::string& question) {
-    int bottom = 14;
-    DialogFrame(p, 10, 10, bottom, 70, 78, 79, "", "");
-    PrintAt(p, question, 12, 22, 78);
-    for (;;) {
-        const std::string key = PollKey(p);
-        if (key == "y" || key == "Y") return 'Y';
-        if (key == "n" || key == "N") return 'N';
-    }
 }
 
 char ConfirmDiscard(Program& p) {

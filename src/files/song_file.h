@@ -28,9 +28,6 @@ FileName CompanionName(const FileName& song);
 void WriteSongAndSounds(Program& p, const FileName& song, const std::string& text);
 // The not-saved question: "Y" or "N". A "Y" gives up the song's recovery file.
 char ConfirmDiscard(Program& p);
-// A question in the frame, place and colours of the not-saved question,
-// answered with y or n: "Y" or "N".
-char YesNoQuestion(Program& p, const std::string& question);
 // The song file's bytes for the song as it stands, the model untouched.
 std::string SongFileBytes(const Program& p);
 // Reads a song file's text into memory in place of the song and shows it.

@@ -10,8 +10,8 @@
 #include "score/undo.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
+#include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
-#include "shell/errors.h"
 
 namespace {
 

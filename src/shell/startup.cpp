@@ -1,17 +1,18 @@
 #include "shell/startup.h"
 
-#include "files/recovery.h"
 #include "cmf/cmf_file.h"
 #include "cmf/title_text.h"
 #include "files/file_picker.h"
+#include "files/recovery.h"
 #include "files/settings.h"
 #include "files/song_file.h"
 #include "import/import.h"
 #include "program.h"
 #include "score/staff_display.h"
-#include "shell/errors.h"
 #include "screen/keyboard_mouse.h"
+#include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
+#include "shell/errors.h"
 #include "sound/instrument_bank.h"
 
 void DrawMenuBar(Program& p) {

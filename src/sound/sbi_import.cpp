@@ -6,8 +6,8 @@
 #include "program.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
+#include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
-#include "shell/errors.h"
 #include "sound/instrument_bank.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "program.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
+#include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
-#include "shell/errors.h"
 #include "sound/instrument_editor.h"
 #include "sound/instrument_files.h"
 

@@ -8,6 +8,7 @@
 #include "files/song_info.h"
 #include "../files/files_fixture.h"
 #include "screen/keyboard_mouse.h"
+#include "screen/message_boxes.h"
 #include "shell/errors.h"
 
 namespace {
