@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "score/undo.h"
+#include "score/undo_history.h"
 #include "song.h"
 
 namespace host {

@@ -5,54 +5,9 @@
 // changed. The copy as last loaded or saved tells whether the song is saved.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <deque>
-#include <string>
-#include <vector>
-
-#include "song.h"
+#include "score/undo_history.h"
 
 struct Program;
-
-constexpr int kUndoSteps = 10000;  // kept; the oldest goes beyond these
-struct MeasureChange {
-    int voice, measure;
-    std::string notesBefore, notesAfter;
-    int fillBefore, fillAfter;
-};
-// A song value besides the measures, names and sounds, numbered in the order
-// undo.cpp visits them.
-struct ValueChange {
-    int index, before, after;
-};
-struct NameChange {
-    int voice;
-    std::string before, after;
-};
-
-struct SlotChange {
-    int slot;
-    std::array<uint8_t, 16> before, after;
-    std::string nameBefore, nameAfter;
-};
-
-struct UndoStep {
-    std::vector<MeasureChange> measures;
-    std::vector<ValueChange> values;
-    std::vector<NameChange> names;
-    std::vector<SlotChange> slots;
-    int row = 7, column = 7;  // the cursor before the step
-};
-
-struct UndoHistory {
-    bool started = false;
-    std::deque<UndoStep> steps;
-    size_t done = 0;  // steps[0, done) can be undone, the rest redone
-    Song last;  // the song after the last step
-    bool savedKnown = false;
-    Song saved;  // the song as last loaded or saved
-};
 
 // A new history from the song as it is; it counts as saved when SongSaved
 // is set (a loaded, created or cleared song), otherwise nothing is.
