@@ -9,6 +9,7 @@
 #include "program.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
+#include "shell/main_keys.h"
 
 namespace {
 
@@ -100,50 +101,17 @@ const HelpLine kPlayHelp[] = {
     {12, 2, kBody, "Quits playing music or voice."},
 };
 
-// The keys page: every key and mouse action of the main screen, in two
-// columns (a key and what it does), then the lines below them.
-struct KeyHelp {
-    const char* key;  // nullptr: a line of its own, with its heading
-    const char* action;
-};
-
+// The keys page: the main screen's keys and mouse actions in two columns
+// (a key and what it does), then these lines, a heading before each group.
 constexpr int kKeyColumns[] = {2, 41};
 constexpr int kActionOffset = 18;  // a key takes at most 17 columns
 
-const KeyHelp kKeysHelp[] = {
-    {"Arrows", "move; at edges: page"},
-    {"  on rows 12-14", "to first/last page"},
-    {"Tab, Shift+Tab", "10 columns on/back"},
-    {"Home, End", "first/last column"},
-    {"PgUp, PgDn", "top row/buttons"},
-    {"Enter, click", "note, or the button"},
-    {"Backspace", "delete the note"},
-    {"Right click", "delete the note"},
-    {"Ctrl/Shift+Del", "clear measure/block"},
-    {"Both buttons", "clear the measure"},
-    {"Column 6 click", "key sign (# or b)"},
-    {"Column 6 right", "remove a key letter"},
-    {"Column 1/80 click", "previous/next page"},
-    {"Mouse wheel", "next/previous page"},
-    {"Ctrl+Z, Ctrl+Y", "undo, redo"},
-    {"Shift+Right/Left", "select measures"},
-    {"Shift+End/Home", "select to last/1st"},
-    {"Shift+Down/Up", "add next/prev voice"},
-    {"Esc", "end the selection"},
-    {"Ctrl+C", "copy block/measure"},
-    {"Ctrl+X", "cut the selection"},
-    {"Ctrl+V", "paste at the cursor"},
-    {"Ctrl+Up/Down", "transpose semitone"},
-    {"Alt+Up/Down", "transpose octave"},
-    {"Space", "play from here/stop"},
-    {"F1", "this page"},
-    {"F2", "instrument editor"},
-    {"F O P H, row 1", "menus (arrows, Esc)"},
-    {nullptr, "<COMMAND LINE>"},
-    {nullptr, "stavit [--import] [FILE]  stavit -o OUT.cmf|wav|mid|vgm|svt IN  stavit --help"},
-    {nullptr, "--tuning=card|a440 (or STAVIT_TUNING=card)  --max-seconds=N  man stavit"},
-    {nullptr, "<INSTRUMENT EDITOR (F2); MORE IN THE README>"},
-    {nullptr, "Arrows, + - PgUp PgDn 0-9 change, Space hold, Enter test note, F2/F3 files"},
+const char* const kKeysPageNotes[] = {
+    "<COMMAND LINE>",
+    "stavit [--import] [FILE]  stavit -o OUT.cmf|wav|mid|vgm|svt IN  stavit --help",
+    "--tuning=card|a440 (or STAVIT_TUNING=card)  --max-seconds=N  man stavit",
+    "<INSTRUMENT EDITOR (F2); MORE IN THE README>",
+    "Arrows, + - PgUp PgDn 0-9 change, Space hold, Enter test note, F2/F3 files",
 };
 
 }  // namespace
@@ -154,22 +122,23 @@ void PlayHelpScreen(Program& p) { ShowHelpPage(p, "STAVIT PLAYHELP SCREEN", kPla
 
 void KeysHelpScreen(Program& p) {
     std::vector<HelpLine> lines = {{2, 2, kHeading, "<KEYS AND MOUSE ON THE MAIN SCREEN>"}};
-    int keys = 0;
-    for (const KeyHelp& k : kKeysHelp) keys += k.key != nullptr;
-    const int perColumn = (keys + 1) / 2;
-    int placed = 0, row = 3 + perColumn;  // a blank row before each heading
-    for (const KeyHelp& k : kKeysHelp) {
-        if (!k.key) {
-            bool heading = k.action[0] == '<';
-            if (heading) ++row;
-            lines.push_back({row++, 2, heading ? kHeading : kBody, k.action});
-            continue;
-        }
+    int entries = 0;
+    for (const MainKey& k : MainKeys()) entries += k.label != nullptr;
+    const int perColumn = (entries + 1) / 2;
+    int placed = 0;
+    for (const MainKey& k : MainKeys()) {
+        if (!k.label) continue;
         int column = placed < perColumn ? kKeyColumns[0] : kKeyColumns[1];
         int at = 3 + placed % perColumn;
-        lines.push_back({at, column, kHeading, k.key});
-        lines.push_back({at, column + kActionOffset, kBody, k.action});
+        lines.push_back({at, column, kHeading, k.label});
+        lines.push_back({at, column + kActionOffset, kBody, k.help});
         ++placed;
+    }
+    int row = 3 + perColumn;
+    for (const char* note : kKeysPageNotes) {
+        bool heading = note[0] == '<';
+        if (heading) ++row;  // a blank row before each heading
+        lines.push_back({row++, 2, heading ? kHeading : kBody, note});
     }
     ShowHelpPage(p, "STAVIT KEYS HELP SCREEN", lines);
 }

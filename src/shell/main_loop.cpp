@@ -11,24 +11,21 @@
 #include "program.h"
 #include "score/measure_block.h"
 #include "score/note_entry.h"
-#include "score/transpose.h"
 #include "score/undo.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 #include "shell/errors.h"
-#include "shell/help_screens.h"
+#include "shell/main_keys.h"
 #include "shell/menus.h"
 #include "shell/play_position.h"
 #include "shell/startup.h"
 #include "shell/status_bar.h"
-#include "sound/instrument_editor.h"
 #include "sound/playback.h"
 
 namespace {
 
 constexpr double kMousePause = 0.25;
-constexpr double kJumpPause = 0.15;
 
 struct BarTitle {
     char letter;
@@ -59,19 +56,6 @@ int EntryOfLetter(const std::string& key) {
     return -1;
 }
 
-bool IsStaffRow(int row) { return row >= 3 && row <= 23; }
-bool IsMiddleRow(int row) { return row >= 12 && row <= 14; }
-
-// Columns 1-6, 30, 55 and 80 have no measure and leave it unchanged.
-void MeasureFollowsColumn(Program& p) {
-    if (int measure = MeasureOfColumn(p); measure > 0) p.CurrentMeasure = measure;
-}
-
-void JumpToPage(Program& p, int page) {
-    TurnPage(p, page);
-    Pause(p, kJumpPause);
-}
-
 void CursorFromMouse(Program& p, const MouseState& m) {
     p.CursorColumn = RoundHalfEven((m.x + 8) / 8.0);
     p.CursorRow = RoundHalfEven((m.y + 8) / 8.0);
@@ -100,43 +84,6 @@ bool OpenMenu(Program& p, int& entry) {
             continue;
         }
         return !RunMenuItem(p, entry, p.MenuChoice);
-    }
-}
-
-// Keyboard only: the mouse and the music status wait meanwhile.
-void MenuBarMode(Program& p, int entry) {
-    for (;;) {
-        HighlightTitle(p, entry);
-        MouseHide(p);
-        PlaceCursor(p, 1, p.CursorColumn);
-        ShowCursor(p, false);
-        for (;;) {
-            std::string key = PollKey(p);
-            if (key == keys::Right || key == keys::Left) {
-                UnmarkTitle(p, entry);
-                entry = (entry + (key == keys::Right ? 1 : 3)) % 4;
-                break;
-            }
-            if (key == keys::Enter) {
-                if (!OpenMenu(p, entry)) return;
-                break;
-            }
-            if (int letter = EntryOfLetter(key); letter >= 0) {
-                ReleaseTitle(p, entry);
-                entry = letter;
-                break;
-            }
-            if (key == keys::Esc) {
-                // The whole row goes to 23, which leaves the program title
-                // light grey from here on.
-                RecolourRegion(p, 1, 1, 1, 80, 23);
-                for (const BarTitle& t : kTitles)
-                    PrintAt(p, std::string(1, t.letter), 1, t.letterColumn, 31);
-                p.CursorRow = 3;
-                p.CursorColumn = 5;
-                return;
-            }
-        }
     }
 }
 
@@ -234,127 +181,6 @@ bool RightButton(Program& p) {
     return false;
 }
 
-void CursorRight(Program& p) {
-    p.CursorColumn = std::min(p.CursorColumn + 1, 80);
-    if (!IsStaffRow(p.CursorRow)) return;
-    if (IsMiddleRow(p.CursorRow) && p.CursorColumn == 80) {
-        JumpToPage(p, p.LastPage);
-        return;
-    }
-    MeasureFollowsColumn(p);
-    if (p.CursorColumn < 7) p.CursorColumn = 7;
-    if (p.CursorColumn == 80) TurnPage(p, std::min(p.CurrentPage + 1, 20));
-}
-
-void CursorLeft(Program& p) {
-    --p.CursorColumn;
-    bool staff = IsStaffRow(p.CursorRow);
-    if (staff) {
-        if (IsMiddleRow(p.CursorRow) && p.CursorColumn < 6) {
-            JumpToPage(p, 1);
-            return;
-        }
-        MeasureFollowsColumn(p);
-        if (p.CursorColumn < 6) p.CursorColumn = 1;
-    } else {
-        p.CursorColumn = std::max(p.CursorColumn, 1);
-    }
-    if (staff && p.CursorColumn == 1) TurnPage(p, std::max(p.CurrentPage - 1, 1));
-}
-
-void KeyAction(Program& p, const std::string& key) {
-    bool staff = IsStaffRow(p.CursorRow);
-    if (int entry = EntryOfLetter(key); entry >= 0) {
-        MenuBarMode(p, entry);
-    } else if (key == keys::Enter) {
-        if (p.CursorRow != 25 || !StatusControl(p, p.CursorColumn)) StaffAction(p);
-    } else if (key == keys::Right) {
-        CursorRight(p);
-    } else if (key == keys::Left) {
-        CursorLeft(p);
-    } else if (key == keys::Up) {
-        p.CursorRow = std::max(p.CursorRow - 1, 3);
-    } else if (key == keys::Down) {
-        p.CursorRow = std::min(p.CursorRow + 1, 25);
-    } else if (key == keys::End) {
-        p.CursorColumn = staff ? 79 : 80;
-        if (staff) p.CurrentMeasure = 3 * p.CurrentPage;
-    } else if (key == keys::Home) {
-        p.CursorColumn = staff ? 7 : 1;
-        if (staff) p.CurrentMeasure = 3 * p.CurrentPage - 2;
-    } else if (key == keys::PgUp) {
-        p.CursorRow = 3;
-    } else if (key == keys::PgDn) {
-        p.CursorRow = 25;
-    } else if (key == keys::Tab) {
-        p.CursorColumn = std::min(p.CursorColumn + 10, staff ? 79 : 80);
-        MeasureFollowsColumn(p);
-    } else if (key == keys::ShiftTab) {
-        p.CursorColumn = std::max(p.CursorColumn - 10, staff ? 7 : 1);
-        MeasureFollowsColumn(p);
-    } else if (key == keys::Backspace) {
-        if (staff) {
-            p.DeleteRequest = true;
-            NoteOperation(p);
-        }
-    } else if (key == keys::Rubout) {
-        if (p.SelectionOn) return ClearSelection(p);
-        p.ClearMeasureRequest = true;
-        StaffAction(p);
-    } else if (key == keys::CtrlZ) {
-        Undo(p);
-    } else if (key == keys::CtrlY) {
-        Redo(p);
-    } else if (key == keys::CtrlC) {
-        CopyMeasure(p);
-    } else if (key == keys::CtrlV) {
-        PasteMeasure(p);
-    } else if (key == keys::CtrlX) {
-        CutMeasures(p);
-    } else if (staff && key == keys::ShiftRight) {
-        ExtendSelection(p, 1, 0);
-    } else if (staff && key == keys::ShiftLeft) {
-        ExtendSelection(p, -1, 0);
-    } else if (staff && key == keys::ShiftDown) {
-        ExtendSelection(p, 0, 1);
-    } else if (staff && key == keys::ShiftUp) {
-        ExtendSelection(p, 0, -1);
-    } else if (staff && key == keys::ShiftHome) {
-        SelectToMeasure(p, 1);
-    } else if (staff && key == keys::ShiftEnd) {
-        SelectToMeasure(p, std::max(p.song.MeasureCount, 1));
-    } else if (key == keys::CtrlUp) {
-        TransposeBlock(p, 1);
-    } else if (key == keys::CtrlDown) {
-        TransposeBlock(p, -1);
-    } else if (key == keys::AltUp) {
-        TransposeBlock(p, 12);
-    } else if (key == keys::AltDown) {
-        TransposeBlock(p, -12);
-    } else if (key == keys::F2) {
-        InstrumentEditor(p, p.song.VoiceInstrument[p.CurrentVoice]);
-    } else if (key == keys::Space) {
-        int measure = MeasureOfColumn(p);
-        PlayFromHere(p, measure > 0 ? measure : p.CurrentMeasure);
-    } else if (key == keys::F1) {
-        SaveWholeScreen(p);
-        KeysHelpScreen(p);
-        RestoreWholeScreen(p);
-    }
-}
-
-// Keys that leave the selection as it is: those that make and use it, and
-// the cursor keys other than the arrows. Any other key ends it first.
-bool KeepsSelection(const std::string& key) {
-    for (const std::string* k : {&keys::ShiftRight, &keys::ShiftLeft, &keys::ShiftDown, &keys::ShiftUp,
-                                 &keys::ShiftHome, &keys::ShiftEnd,
-                                 &keys::CtrlC, &keys::CtrlX, &keys::CtrlV, &keys::Rubout, &keys::CtrlUp,
-                                 &keys::CtrlDown, &keys::AltUp, &keys::AltDown, &keys::Home, &keys::End,
-                                 &keys::Tab, &keys::ShiftTab, &keys::PgUp, &keys::PgDn})
-        if (key == *k) return true;
-    return key.empty();
-}
-
 // One pass up to the action it takes, if any.
 void PassAction(Program& p) {
     PollMusicStatus(p);
@@ -380,6 +206,43 @@ void PassAction(Program& p) {
 }
 
 }  // namespace
+
+// Keyboard only: the mouse and the music status wait meanwhile.
+void MenuBarMode(Program& p, int entry) {
+    for (;;) {
+        HighlightTitle(p, entry);
+        MouseHide(p);
+        PlaceCursor(p, 1, p.CursorColumn);
+        ShowCursor(p, false);
+        for (;;) {
+            std::string key = PollKey(p);
+            if (key == keys::Right || key == keys::Left) {
+                UnmarkTitle(p, entry);
+                entry = (entry + (key == keys::Right ? 1 : 3)) % 4;
+                break;
+            }
+            if (key == keys::Enter) {
+                if (!OpenMenu(p, entry)) return;
+                break;
+            }
+            if (int letter = EntryOfLetter(key); letter >= 0) {
+                ReleaseTitle(p, entry);
+                entry = letter;
+                break;
+            }
+            if (key == keys::Esc) {
+                // The whole row goes to 23, which leaves the program title
+                // light grey from here on.
+                RecolourRegion(p, 1, 1, 1, 80, 23);
+                for (const BarTitle& t : kTitles)
+                    PrintAt(p, std::string(1, t.letter), 1, t.letterColumn, 31);
+                p.CursorRow = 3;
+                p.CursorColumn = 5;
+                return;
+            }
+        }
+    }
+}
 
 void HighlightTitle(Program& p, int entry) {
     const BarTitle& t = kTitles[entry];

@@ -16,3 +16,6 @@ void HighlightTitle(Program& p, int entry);
 void ReleaseTitle(Program& p, int entry);
 // The entry whose mouse range on row 1 holds virtual x, or -1.
 int BarEntryAt(int x);
+// The menu bar from the keyboard, from the entry highlighted: arrows move,
+// Enter opens, a title's letter jumps, Esc leaves.
+void MenuBarMode(Program& p, int entry);
