@@ -231,6 +231,7 @@ bool Recover(Program& p, const Orphan& o) {
         // notes are what a recovery must not lose.
         const std::string sounds = host::ReadStateFile(o.sounds, kMostSongBytes);
         loaded = ReadSongText(p, host::ReadStateFile(o.copy, kMostSongBytes));
+        if (loaded) ShowSong(p);
         if (loaded && !TakeSongSounds(p, sounds)) TakeSongSounds(p, "");
     } catch (const RunTimeError&) {
     }

@@ -305,15 +305,21 @@ void WriteSongAndSounds(Program& p, const FileName& song, const std::string& tex
     throw RunTimeError{error};
 }
 
-void ShowLoadedSong(Program& p) {
-    for (int v = 1; v <= kVoices; ++v) p.song.VoiceInstrumentName[v] = p.song.InstrumentNames[p.song.VoiceInstrument[v]];
+void SettleSong(Program& p) {
+    for (int v = 1; v <= kVoices; ++v)
+        p.song.VoiceInstrumentName[v] = p.song.InstrumentNames[p.song.VoiceInstrument[v]];
     p.CurrentPage = p.CurrentMeasure = p.CurrentVoice = 1;
+    SetSignature(p, p.song.SignatureIndex);
+}
+
+void ShowSong(Program& p, bool bareStaff) {
     PrintStatusNumber(p, NumberText(p.CurrentVoice), 24, 57, 3);
     UpdateVoiceColour(p);
-    SetSignature(p, p.song.SignatureIndex);
     PrintStatusNumber(p, p.song.SignatureText, 24, 66, 4);
     PrintStatusNumber(p, NumberText(p.CurrentOctave), 24, 78, 3);
-    RedrawPage(p);
+    if (bareStaff) DrawStaff(p);
+    else RedrawPage(p);
+    ShowInfoLine(p);
 }
 
 std::string SongFileBytes(const Program& p) {
@@ -396,9 +402,9 @@ bool ReadSongText(Program& p, const std::string& text) {
     SongReader reader{text};
     auto song = std::make_unique<SongData>();
     if (!ReadSong(reader, *song)) return false;
-    if (p.song.MeasureCount > 0) ClearSong(p);
+    if (p.song.MeasureCount > 0) EmptySong(p);
     CommitSong(p, *song);
-    ShowLoadedSong(p);
+    SettleSong(p);
     return true;
 }
 
@@ -407,7 +413,7 @@ void ShowLoadError(Program& p) {
     WaitKeyOrTimeout(p, 2);
 }
 
-void ClearSong(Program& p) {
+void EmptySong(Program& p) {
     EmptyMeasures(p);
     StopMusicIfPlaying(p);
     RecreateCmfImage(p);
@@ -417,13 +423,13 @@ void ClearSong(Program& p) {
     p.song.MeasureCount = 0;
     p.CurrentOctave = 4;
     p.PlayVoiceActive = false;
-    PrintStatusNumber(p, NumberText(p.CurrentOctave), 24, 78, 3);
-    DrawStaff(p);
     p.CurrentVoice = 1;
-    PrintStatusNumber(p, NumberText(p.CurrentVoice), 24, 57, 3);
-    UpdateVoiceColour(p);
-    ShowInfoLine(p);
     StartHistory(p);
+}
+
+void ClearSong(Program& p) {
+    EmptySong(p);
+    ShowSong(p, true);
 }
 
 void ClearBuffer(Program& p) {
@@ -436,15 +442,15 @@ void ClearBuffer(Program& p) {
     }
     // Emptying the buffer is emptying the song, and more: the driver, the
     // voices, the key signature and the title start afresh too.
-    ClearSong(p);
+    EmptySong(p);
     if (FindDriver(p) != 0) ResetDriver(p);
     p.song.VoicesUsed = 1;
     std::fill(std::begin(p.song.KeySharp), std::end(p.song.KeySharp), false);
     std::fill(std::begin(p.song.KeyFlat), std::end(p.song.KeyFlat), false);
     p.SongTitle = "UNTITLED.SVT";
     ForgetOwnFiles(p);
-    ShowInfoLine(p);
     StartHistory(p);
+    ShowSong(p, true);
     BackToEditor(p);
 }
 
@@ -545,6 +551,7 @@ void LoadNamedSongFile(Program& p, const std::string& name) {
         RestoreWholeScreen(p);
         return BackToEditor(p);
     }
+    ShowSong(p);
     ForgetOwnFiles(p);
     KeepOwnFile(p, LocatedFile(p, &Program::SongPath, name));
     p.SongTitle = name;

@@ -10,6 +10,16 @@ void LoadSongFile(Program& p);
 void SaveSongFile(Program& p);
 void CreateSongFile(Program& p);
 void ClearBuffer(Program& p);
+// The song emptied as a new one starts: no measures, tempo 120, octave 4,
+// the first page, measure and voice (the voices, key and sounds stay); the
+// music stopped, the image recreated, undo started afresh. Draws nothing.
+void EmptySong(Program& p);
+// The editor shows the song as it now stands: voice, signature and octave in
+// the status bar, the voice's colour, the page (bareStaff: the empty staff a
+// cleared song shows, without key marks), the information line. Every way of
+// making a song (load, import, clear) builds it first and shows it here once.
+void ShowSong(Program& p, bool bareStaff = false);
+// EmptySong, shown.
 void ClearSong(Program& p);
 // Load Stavit File once a name has been chosen: the name within SongPath.
 void LoadNamedSongFile(Program& p, const std::string& name);
@@ -30,13 +40,14 @@ void WriteSongAndSounds(Program& p, const FileName& song, const std::string& tex
 char ConfirmDiscard(Program& p);
 // The song file's bytes for the song as it stands, the model untouched.
 std::string SongFileBytes(const Program& p);
-// Reads a song file's text into memory in place of the song and shows it.
-// False, with the song as it was, when the text holds no song the program can
-// hold; text that ends early is a run-time error.
+// Reads a song file's text into memory in place of the song, drawing
+// nothing. False, with the song as it was, when the text holds no song the
+// program can hold; text that ends early is a run-time error.
 bool ReadSongText(Program& p, const std::string& text);
-// The song just put into memory shown: instrument names, voice, signature
-// and octave in the status bar, the first page.
-void ShowLoadedSong(Program& p);
+// What follows from a song just put into memory: the voices' instrument
+// names from their slots, the signature's text and length, the editor at the
+// first page, measure and voice. Draws nothing.
+void SettleSong(Program& p);
 // "FILE LOAD ERROR ! !", for two seconds or until a key.
 void ShowLoadError(Program& p);
 // Returns true when escaped.

@@ -4,6 +4,7 @@
 
 #include "cmf/title_text.h"
 #include "import/music_events.h"
+#include "files/song_file.h"
 #include "import/song_import.h"
 #include "program.h"
 #include "score/staff_display.h"
@@ -80,7 +81,7 @@ bool ImportInEditor(Program& p, const FileName& name, ImportKind kind) {
     }
     p.SongTitle = ImportedTitle(name.text);
     p.SongSaved = false;  // made here, in no song file yet
-    ShowInfoLine(p);
+    ShowSong(p);
     StartHistory(p);
     ShowImportReport(p, result.report);
     return true;

@@ -450,7 +450,7 @@ int InstrumentForProgram(const Program& p, int program, int& match) {
 
 std::vector<std::string> MakeSong(Program& p, const MusicEvents& m) {
     std::vector<std::string> report(1);  // the summary goes first
-    ClearSong(p);
+    EmptySong(p);
     p.song.SignatureIndex = SignatureIndexOf(m, report);
     SetSignature(p, p.song.SignatureIndex);
     p.song.Tempo = TempoOf(m, report);
@@ -484,6 +484,6 @@ std::vector<std::string> MakeSong(Program& p, const MusicEvents& m) {
     report[0] = Count(notes, "note", "notes") + " in " + Count(int(voices.size()), "voice", "voices") + ", " +
                 Count(p.song.MeasureCount, "measure", "measures") + " of " + p.song.SignatureText + ", Tempo " +
                 std::to_string(p.song.Tempo);
-    ShowLoadedSong(p);
+    SettleSong(p);
     return report;
 }
