@@ -3,6 +3,7 @@
 // puts it back.
 #include "shell/help_screens.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -21,13 +22,14 @@ struct HelpLine {
     const char* text;
 };
 
-void ShowHelpPage(Program& p, const char* title, std::span<const HelpLine> lines) {
+void ShowHelpPage(Program& p, const char* title, std::span<const HelpLine> lines,
+                  const char* footer = "Press Any Key To Exit") {
     FillRegion(p, 1, 1, 1, 80, 31);
     FillRegion(p, 2, 1, 25, 80, kBody);
     FillRegion(p, 25, 1, 25, 80, 31);
     PrintAt(p, title, 1, 30, 31);
     for (const HelpLine& line : lines) PrintAt(p, line.text, line.row, line.column, line.colour);
-    PrintAt(p, "Press Any Key To Exit", 25, 30, 31);
+    PrintAt(p, footer, 25, 30, 31);
     while (PollKey(p).empty()) {
     }
 }
@@ -120,25 +122,38 @@ void FileHelpScreen(Program& p) { ShowHelpPage(p, "STAVIT FILEHELP SCREEN", kFil
 void OptionsHelpScreen(Program& p) { ShowHelpPage(p, "STAVIT OPTIONSHELP SCREEN", kOptionsHelp); }
 void PlayHelpScreen(Program& p) { ShowHelpPage(p, "STAVIT PLAYHELP SCREEN", kPlayHelp); }
 
+// The keys go on in two columns from row 3: the first page holds as many as
+// leave the notes room above row 24, the pages after it the rest, as many as
+// reach row 23.
+constexpr int kKeysOnFirstPage = 28;
+constexpr int kKeysOnLaterPages = 42;
+
 void KeysHelpScreen(Program& p) {
-    std::vector<HelpLine> lines = {{2, 2, kHeading, "<KEYS AND MOUSE ON THE MAIN SCREEN>"}};
-    int entries = 0;
-    for (const MainKey& k : MainKeys()) entries += k.label != nullptr;
-    const int perColumn = (entries + 1) / 2;
-    int placed = 0;
-    for (const MainKey& k : MainKeys()) {
-        if (!k.label) continue;
-        int column = placed < perColumn ? kKeyColumns[0] : kKeyColumns[1];
-        int at = 3 + placed % perColumn;
-        lines.push_back({at, column, kHeading, k.label});
-        lines.push_back({at, column + kActionOffset, kBody, k.help});
-        ++placed;
+    std::vector<const MainKey*> entries;
+    for (const MainKey& k : MainKeys())
+        if (k.label) entries.push_back(&k);
+    size_t first = 0;
+    for (bool firstPage = true; firstPage || first < entries.size(); firstPage = false) {
+        const size_t end = std::min(entries.size(), first + (firstPage ? kKeysOnFirstPage : kKeysOnLaterPages));
+        std::vector<HelpLine> lines = {{2, 2, kHeading, "<KEYS AND MOUSE ON THE MAIN SCREEN>"}};
+        const int count = int(end - first);
+        const int perColumn = (count + 1) / 2;
+        for (int placed = 0; placed < count; ++placed) {
+            const MainKey& k = *entries[first + size_t(placed)];
+            const int column = placed < perColumn ? kKeyColumns[0] : kKeyColumns[1];
+            const int at = 3 + placed % perColumn;
+            lines.push_back({at, column, kHeading, k.label});
+            lines.push_back({at, column + kActionOffset, kBody, k.help});
+        }
+        int row = 3 + perColumn;
+        if (firstPage)
+            for (const char* note : kKeysPageNotes) {
+                const bool heading = note[0] == '<';
+                if (heading) ++row;  // a blank row before each heading
+                lines.push_back({row++, 2, heading ? kHeading : kBody, note});
+            }
+        first = end;
+        const bool more = first < entries.size();
+        ShowHelpPage(p, "STAVIT KEYS HELP SCREEN", lines, more ? "Press Any Key For More" : "Press Any Key To Exit");
     }
-    int row = 3 + perColumn;
-    for (const char* note : kKeysPageNotes) {
-        bool heading = note[0] == '<';
-        if (heading) ++row;  // a blank row before each heading
-        lines.push_back({row++, 2, heading ? kHeading : kBody, note});
-    }
-    ShowHelpPage(p, "STAVIT KEYS HELP SCREEN", lines);
 }
