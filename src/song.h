@@ -16,6 +16,13 @@ constexpr int kMeasureTextLength = 92;
 // Key-signature letters, index into KeySharp / KeyFlat.
 enum Letter { LetterC = 0, LetterD, LetterE, LetterF, LetterG, LetterA, LetterB };
 
+// A note code's last two digits are its index, 12 x (class - 1) + semitone
+// + 1: the sixteenths of its duration class, 0 for indexes outside 1-96.
+inline int NoteDuration(int index) {
+    constexpr int kSixteenths[] = {16, 12, 8, 6, 4, 3, 2, 1};
+    return index < 1 || index > 96 ? 0 : kSixteenths[(index - 1) / 12];
+}
+
 struct Song {
     Song() {
         for (int v = 1; v <= kVoices; ++v) VoiceVelocity[v] = 100;

@@ -1,10 +1,6 @@
 #include "files/song_file.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,6 +9,7 @@
 #include "files/own_files.h"
 #include "files/recovery.h"
 #include "files/settings.h"
+#include "formats/svt_file.h"
 #include "program.h"
 #include "score/song_model.h"
 #include "score/staff_display.h"
@@ -30,24 +27,6 @@ namespace {
 constexpr int kTitleRoom = 25;
 constexpr size_t kLongestBaseName = 16, kLongestFileName = 20;
 constexpr int kOverflow = 6, kInputPastEnd = 62;
-// The largest song file is about 110 KB; anything past this is not song data.
-constexpr long kMostBytes = 1 << 20;
-// Sixteenths of the longest measure (4/4). Note entry never fills a measure
-// beyond its signature's length, so no song holds a fuller one.
-constexpr int kLongestMeasure = 16;
-
-// Key-signature flags in the file's order: C#, Db, D#, Eb, E#, Fb, F#, Gb,
-// G#, Ab, A#, Bb, B#, Cb.
-struct KeyFlag {
-    bool sharp;
-    Letter letter;
-};
-const KeyFlag kKeyFlagOrder[14] = {
-    {true, LetterC},  {false, LetterD}, {true, LetterD},  {false, LetterE}, {true, LetterE},
-    {false, LetterF}, {true, LetterF},  {false, LetterG}, {true, LetterG},  {false, LetterA},
-    {true, LetterA},  {false, LetterB}, {true, LetterB},  {false, LetterC},
-};
-
 void PrintStatusNumber(Program& p, const std::string& text, int row, int column, int width) {
     PrintAt(p, std::string(width, ' '), row, column, 31);
     PrintAt(p, text, row, column, 31);
@@ -67,14 +46,6 @@ void EmptyMeasures(Program& p) {
     for (int s = 1; s <= 12; ++s) p.song.SequenceFrom[s] = p.song.SequenceTo[s] = 0;
 }
 
-// --- Writing ---------------------------------------------------------------
-
-void Plain(std::string& out, int value) { out += std::to_string(value) + "\r\n"; }
-
-void Padded(std::string& out, int value) {
-    out += (value < 0 ? "" : " ") + std::to_string(value) + " \r\n";
-}
-
 // The save writes what it stores back: the limited LastPage, and blanks for
 // a measure never written.
 std::string SongText(Program& p) {
@@ -85,168 +56,10 @@ std::string SongText(Program& p) {
     return SongFileBytes(p);
 }
 
-// --- Reading -----------------------------------------------------------------
-
-// Everything a song file holds, read aside so that a file the song cannot
-// hold never reaches the model.
-struct SongData {
-    int VoicesUsed = 1, MeasureCount = 0, LastPage = 1, CurrentOctave = 4, SignatureIndex = 1,
-        Tempo = 120, DurationScale = 120, SequenceCount = 0;
-    int SequenceFrom[13] = {}, SequenceTo[13] = {};
-    int VoiceVelocity[kVoices + 1] = {};
-    int VoiceInstrument[kVoices + 1] = {};
-    bool KeySharp[7] = {}, KeyFlat[7] = {};
-    int MeasureFill[kVoices + 1][kMeasures + 1] = {};
-    std::string MeasureNotes[kVoices + 1][kMeasures + 1];
-};
-
-struct SongReader {
-    std::string text;
-    size_t pos = 0;
-};
-
-// The next line without its CR LF (or LF); a file that ends early is a
-// run-time error, as reading past the end is.
-std::string NextLine(SongReader& r) {
-    if (r.pos >= r.text.size()) throw RunTimeError{kInputPastEnd};
-    size_t end = r.text.find('\n', r.pos);
-    if (end == std::string::npos) end = r.text.size();
-    std::string line = r.text.substr(r.pos, end - r.pos);
-    r.pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
-struct Value {
-    int number = 0;
-    bool empty = true;
-};
-
-// A numeric line: leading blanks skipped, the value ends at a comma, the
-// decimal number at its start (0 when there is none) rounded to an integer,
-// which must fit in 16 bits.
-Value NumericValue(const std::string& line) {
-    std::string field = line.substr(0, line.find(','));
-    size_t start = field.find_first_not_of(" \t");
-    if (start == std::string::npos) return {};
-    field.erase(0, start);
-    size_t i = (field[0] == '+' || field[0] == '-') ? 1 : 0;
-    const size_t digitsFrom = i;
-    bool point = false;
-    while (i < field.size() && (std::isdigit((unsigned char)field[i]) || (field[i] == '.' && !point))) {
-        point = point || field[i] == '.';
-        ++i;
-    }
-    const bool hasDigits = i > digitsFrom && !(i == digitsFrom + 1 && field[digitsFrom] == '.');
-    double v = hasDigits ? std::strtod(field.substr(0, i).c_str(), nullptr) : 0;
-    double rounded = std::nearbyint(v);  // halves to even
-    if (!std::isfinite(rounded) || rounded < -32768 || rounded > 32767) throw RunTimeError{kOverflow};
-    return {int(rounded), false};
-}
-
-int Number(SongReader& r) { return NumericValue(NextLine(r)).number; }
-
-bool InRange(int value, int low, int high) { return value >= low && value <= high; }
-
-// Sixteenths of a measure text, or -1 when a slot holds no valid note code.
-int MeasureSixteenths(const std::string& text) {
-    int sum = 0;
-    for (size_t at = 0; at < text.size(); at += 4) {
-        const std::string code = text.substr(at, 4);
-        if (code == "    ") continue;
-        const char modifier = code[0], octave = code[1];
-        if (std::string(" #b%TZYXR").find(modifier) == std::string::npos) return -1;
-        if (octave < '1' || octave > '7') return -1;
-        if (!std::isdigit((unsigned char)code[2]) || !std::isdigit((unsigned char)code[3])) return -1;
-        const int duration = NoteDuration((code[2] - '0') * 10 + (code[3] - '0'));
-        if (duration == 0) return -1;
-        sum += duration;
-    }
-    return sum;
-}
-
-// Reads the file in the layout's order into d. False when the file holds a
-// song the model cannot: an empty first or second value, or any value
-// outside the model's ranges.
-bool ReadSong(SongReader& r, SongData& d) {
-    const Value voices = NumericValue(NextLine(r));
-    if (voices.empty) return false;
-    const Value measures = NumericValue(NextLine(r));
-    if (measures.empty) return false;
-    d.VoicesUsed = voices.number;
-    d.MeasureCount = measures.number;
-    if (!InRange(d.VoicesUsed, 1, kVoices) || !InRange(d.MeasureCount, 0, kMeasures)) return false;
-    d.LastPage = std::clamp(Number(r), 1, 20);
-    d.CurrentOctave = Number(r);
-    d.SignatureIndex = std::min(Number(r), 4);
-    d.Tempo = Number(r);
-    d.DurationScale = Number(r);
-    d.SequenceCount = Number(r);
-    if (!InRange(d.CurrentOctave, 1, 7) || d.SignatureIndex < 1 || !InRange(d.Tempo, 10, 230) ||
-        !InRange(d.DurationScale, 10, 230) || !InRange(d.SequenceCount, 0, 12))
-        return false;
-    for (int s = 1; s <= d.SequenceCount; ++s) {
-        d.SequenceFrom[s] = Number(r);
-        d.SequenceTo[s] = Number(r);
-        if (!InRange(d.SequenceFrom[s], 0, kMeasures) || !InRange(d.SequenceTo[s], 0, kMeasures)) return false;
-    }
-    for (int v = 1; v <= d.VoicesUsed; ++v)
-        if (!InRange(d.VoiceVelocity[v] = Number(r), 0, 127)) return false;
-    for (int v = 1; v <= kVoices; ++v)
-        if (!InRange(d.VoiceInstrument[v] = Number(r), 1, 16)) return false;
-    for (const KeyFlag& k : kKeyFlagOrder) {
-        const int flag = Number(r);
-        if (!InRange(flag, 0, 1)) return false;
-        (k.sharp ? d.KeySharp : d.KeyFlat)[k.letter] = flag == 1;
-    }
-    for (int v = 1; v <= d.VoicesUsed; ++v)
-        for (int m = 1; m <= d.MeasureCount; ++m) d.MeasureFill[v][m] = Number(r);
-    for (int v = 1; v <= d.VoicesUsed; ++v)
-        for (int m = 1; m <= d.MeasureCount; ++m) {
-            std::string text = NextLine(r);
-            if (text.size() > size_t(kMeasureTextLength)) return false;
-            text.resize(kMeasureTextLength, ' ');  // an editor may have cut trailing blanks
-            // (-1, a text with a slot that holds no note code, is no fill either)
-            const int fill = d.MeasureFill[v][m];
-            if (MeasureSixteenths(text) != fill || fill < 0 || fill > kLongestMeasure) return false;
-            d.MeasureNotes[v][m] = text;
-        }
-    return true;
-}
-
-// The song as read replaces the song in memory wholesale; voices and
-// measures the file does not hold are left empty.
-void CommitSong(Program& p, const SongData& d) {
-    p.song.VoicesUsed = d.VoicesUsed;
-    p.song.MeasureCount = d.MeasureCount;
-    p.LastPage = d.LastPage;
-    p.CurrentOctave = d.CurrentOctave;
-    p.song.SignatureIndex = d.SignatureIndex;
-    p.song.Tempo = d.Tempo;
-    p.song.DurationScale = d.DurationScale;
-    p.song.SequenceCount = d.SequenceCount;
-    for (int s = 1; s <= 12; ++s) {
-        p.song.SequenceFrom[s] = d.SequenceFrom[s];
-        p.song.SequenceTo[s] = d.SequenceTo[s];
-    }
-    for (int v = 1; v <= kVoices; ++v) {
-        if (v <= d.VoicesUsed) p.song.VoiceVelocity[v] = d.VoiceVelocity[v];
-        p.song.VoiceInstrument[v] = d.VoiceInstrument[v];
-        for (int m = 1; m <= kMeasures; ++m) {
-            p.song.MeasureFill[v][m] = d.MeasureFill[v][m];
-            p.song.MeasureNotes[v][m] = d.MeasureNotes[v][m];
-        }
-    }
-    std::copy(std::begin(d.KeySharp), std::end(d.KeySharp), p.song.KeySharp);
-    std::copy(std::begin(d.KeyFlat), std::end(d.KeyFlat), p.song.KeyFlat);
-}
-
 // The whole file as text; a file the system cannot read is a run-time error.
 std::string ReadSongBytes(Program& p, const FileName& fileName) {
-    std::string bytes = ReadFileText(p, fileName, kMostBytes);
+    std::string bytes = ReadFileText(p, fileName, kSvtMostBytes);
     if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
-    // A DOS end-of-file mark ends the text.
-    bytes.resize(std::min(bytes.size(), bytes.find('\x1a')));
     return bytes;
 }
 
@@ -282,7 +95,7 @@ void WriteSongAndSounds(Program& p, const FileName& song, const std::string& tex
     const FileName sounds = CompanionName(song);
     const bool had = FileExists(p, sounds);
     ThrowPendingError(p);
-    const std::string old = had ? ReadFileText(p, sounds, kMostBytes) : "";
+    const std::string old = had ? ReadFileText(p, sounds, kSvtMostBytes) : "";
     ThrowPendingError(p);
     const std::string bank = SongSoundsBytes(p);
     const bool resident = bank.empty();
@@ -322,27 +135,7 @@ void ShowSong(Program& p, bool bareStaff) {
     ShowInfoLine(p);
 }
 
-std::string SongFileBytes(const Program& p) {
-    std::string out;
-    for (int value : {p.song.VoicesUsed, p.song.MeasureCount, std::min(p.LastPage, 20), p.CurrentOctave,
-                      p.song.SignatureIndex, p.song.Tempo, p.song.DurationScale, p.song.SequenceCount})
-        Plain(out, value);
-    for (int s = 1; s <= p.song.SequenceCount; ++s) {
-        Plain(out, p.song.SequenceFrom[s]);
-        Plain(out, p.song.SequenceTo[s]);
-    }
-    for (int v = 1; v <= p.song.VoicesUsed; ++v) Plain(out, p.song.VoiceVelocity[v]);
-    for (int v = 1; v <= kVoices; ++v) Padded(out, p.song.VoiceInstrument[v]);
-    for (const KeyFlag& k : kKeyFlagOrder) Plain(out, (k.sharp ? p.song.KeySharp : p.song.KeyFlat)[k.letter] ? 1 : 0);
-    for (int v = 1; v <= p.song.VoicesUsed; ++v)
-        for (int m = 1; m <= p.song.MeasureCount; ++m) Padded(out, p.song.MeasureFill[v][m]);
-    for (int v = 1; v <= p.song.VoicesUsed; ++v)
-        for (int m = 1; m <= p.song.MeasureCount; ++m) {
-            const std::string& text = p.song.MeasureNotes[v][m];
-            out += (text.empty() ? std::string(kMeasureTextLength, ' ') : text) + "\r\n";
-        }
-    return out;
-}
+std::string SongFileBytes(const Program& p) { return SvtBytes(p.song, p.LastPage, p.CurrentOctave); }
 
 std::string OfferedTitle(const std::string& title) {
     std::string t = UpperCase(title);
@@ -399,11 +192,17 @@ bool ReadSongText(Program& p, const std::string& text) {
     // file that fails (refused here, or a run-time error for the trap) leaves
     // the song as it was, so the trap's save dialog can never write an
     // emptied song over its file.
-    SongReader reader{text};
-    auto song = std::make_unique<SongData>();
-    if (!ReadSong(reader, *song)) return false;
+    auto file = std::make_unique<SvtFile>(SvtFile{p.song, p.LastPage, p.CurrentOctave});
+    switch (ReadSvt(text, *file)) {
+        case SvtError::None: break;
+        case SvtError::NotASong: return false;
+        case SvtError::EndsEarly: throw RunTimeError{kInputPastEnd};
+        case SvtError::NumberTooLarge: throw RunTimeError{kOverflow};
+    }
     if (p.song.MeasureCount > 0) EmptySong(p);
-    CommitSong(p, *song);
+    p.song = std::move(file->song);
+    p.LastPage = file->LastPage;
+    p.CurrentOctave = file->CurrentOctave;
     SettleSong(p);
     return true;
 }
@@ -579,7 +378,7 @@ bool ReadSongFile(Program& p, const FileName& fileName, bool* soundsDamaged) {
     const FileName companion = CompanionName(fileName);
     const bool withSounds = FileExists(p, companion);
     ThrowPendingError(p);
-    const std::string sounds = withSounds ? ReadFileText(p, companion, kMostBytes) : "";
+    const std::string sounds = withSounds ? ReadFileText(p, companion, kSvtMostBytes) : "";
     ThrowPendingError(p);
     const bool damaged = withSounds && (sounds.empty() || !SongSoundsReadable(sounds));
     if (damaged && !soundsDamaged) return false;

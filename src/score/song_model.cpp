@@ -18,12 +18,6 @@ int DurationClassOf(int noteLength) {
     }
 }
 
-int NoteDuration(int index) {
-    static const int kSixteenths[] = {16, 12, 8, 6, 4, 3, 2, 1};
-    if (index < 1 || index > 96) return 0;
-    return kSixteenths[(index - 1) / 12];
-}
-
 int NoteMidiKey(int octave, int index) { return 12 * (octave + 1) + (index - 1) % 12; }
 
 bool IsDottedClass(int durationClass) {

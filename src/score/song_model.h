@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "song.h"  // NoteDuration
+
 struct Program;
 
 // index = 12 x (class - 1) + semitone + 1
 int NoteIndexOf(int durationClass, int semitone);
 // 16->1, 12->2, 8->3, 6->4, 4->5, 3->6, 2->7, 1->8; 0 for any other length
 int DurationClassOf(int noteLength);
-// Sixteenths of the index's duration class; 0 for indexes outside 1-96.
-int NoteDuration(int index);
 // 12 x (octave + 1) + (index - 1) mod 12
 int NoteMidiKey(int octave, int index);
 // Classes 2, 4 and 6 (dotted half, quarter, eighth) carry a dot.
