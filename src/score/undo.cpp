@@ -86,6 +86,21 @@ bool SameSong(const Song& a, const Song& b) {
     return true;
 }
 
+// The changes of a step made to a song: back, as before the step.
+void ApplyChanges(Song& song, const UndoStep& s, bool back) {
+    for (const MeasureChange& c : s.measures) {
+        song.MeasureNotes[c.voice][c.measure] = back ? c.notesBefore : c.notesAfter;
+        song.MeasureFill[c.voice][c.measure] = back ? c.fillBefore : c.fillAfter;
+    }
+    for (const ValueChange& c : s.values) SetValue(song, c.index, back ? c.before : c.after);
+    for (const NameChange& c : s.names) song.VoiceInstrumentName[c.voice] = back ? c.before : c.after;
+    for (const SlotChange& c : s.slots) {
+        const std::array<uint8_t, 16>& record = back ? c.before : c.after;
+        std::copy(record.begin(), record.end(), song.InstrumentCache[c.slot]);
+        song.InstrumentNames[c.slot] = back ? c.nameBefore : c.nameAfter;
+    }
+}
+
 // What differs between the song and the copy, which then holds the song.
 UndoStep Differences(const Song& song, Song& last) {
     UndoStep s;
@@ -112,7 +127,7 @@ UndoStep Differences(const Song& song, Song& last) {
         std::copy(song.InstrumentCache[k], song.InstrumentCache[k] + 16, c.after.begin());
         s.slots.push_back(c);
     }
-    if (!s.measures.empty() || !s.values.empty() || !s.names.empty() || !s.slots.empty()) last = song;
+    ApplyChanges(last, s, false);
     return s;
 }
 
@@ -130,22 +145,10 @@ int PageOfStep(const Program& p, const UndoStep& s) {
     return (s.measures.front().measure + 2) / 3;
 }
 
-// The copy of the song as before the step (back) or after it, and the song
-// as the copy.
+// The song, and the copy of it, as before the step (back) or after it.
 void ApplyStep(Program& p, const UndoStep& s, bool back) {
-    Song& last = p.Undo.last;
-    for (const MeasureChange& c : s.measures) {
-        last.MeasureNotes[c.voice][c.measure] = back ? c.notesBefore : c.notesAfter;
-        last.MeasureFill[c.voice][c.measure] = back ? c.fillBefore : c.fillAfter;
-    }
-    for (const ValueChange& c : s.values) SetValue(last, c.index, back ? c.before : c.after);
-    for (const NameChange& c : s.names) last.VoiceInstrumentName[c.voice] = back ? c.before : c.after;
-    for (const SlotChange& c : s.slots) {
-        const std::array<uint8_t, 16>& record = back ? c.before : c.after;
-        std::copy(record.begin(), record.end(), last.InstrumentCache[c.slot]);
-        last.InstrumentNames[c.slot] = back ? c.nameBefore : c.nameAfter;
-    }
-    p.song = last;
+    ApplyChanges(p.song, s, back);
+    ApplyChanges(p.Undo.last, s, back);
     SetSignature(p, p.song.SignatureIndex);
 
     p.CurrentPage = PageOfStep(p, s);
