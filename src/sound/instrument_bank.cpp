@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "formats/ibk_file.h"
 #include "program.h"
-#include "sound/instrument_files.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ std::string SongSoundsBytes(const Program& p) {
 bool SongSoundsReadable(const std::string& bytes) {
     uint8_t records[17][16];
     std::string names[17];
-    return bytes.empty() || ReadSongSounds(std::vector<uint8_t>(bytes.begin(), bytes.end()), records, names);
+    return bytes.empty() ||
+           ReadIbkSlots(std::vector<uint8_t>(bytes.begin(), bytes.end()), records, names) == InstrumentFileError::None;
 }
 
 bool TakeSongSounds(Program& p, const std::string& bytes) {
@@ -74,7 +75,8 @@ bool TakeSongSounds(Program& p, const std::string& bytes) {
     } else {
         uint8_t records[17][16] = {};
         std::string names[17];
-        if (!ReadSongSounds(std::vector<uint8_t>(bytes.begin(), bytes.end()), records, names)) return false;
+        if (ReadIbkSlots(std::vector<uint8_t>(bytes.begin(), bytes.end()), records, names) != InstrumentFileError::None)
+            return false;
         std::memcpy(p.song.InstrumentCache, records, sizeof records);
         std::copy(std::begin(names), std::end(names), p.song.InstrumentNames);
     }

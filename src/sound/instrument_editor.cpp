@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/instrument_record.h"
 #include "program.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
-#include "sound/instrument_files.h"
 #include "sound/sound_driver.h"
 #include "sound/sound_files.h"
 

@@ -1,8 +1,10 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/file_picker.h"
 #include "files/settings.h"
+#include "formats/sbi_file.h"
 #include "program.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
@@ -12,14 +14,10 @@
 
 namespace {
 
-constexpr int kSbiSize = 52;
-constexpr int kSbiRecordOffset = 36;
-constexpr size_t kNameLength = 8;  // what the dialogs and the information line have room for
-
 // The slot's name from the chosen file: without its extension, trimmed.
 std::string SlotName(const std::string& chosen) {
     std::string base = chosen.size() >= 4 ? chosen.substr(0, chosen.size() - 4) : chosen;
-    return Trim(Trim(base).substr(0, kNameLength));
+    return Trim(Trim(base).substr(0, kInstrumentNameLength));
 }
 
 }  // namespace
@@ -33,20 +31,24 @@ void ImportSbi(Program& p, int slot) {
         std::string chosen;
         FilePicker(p, LocatedFiles(p, &Program::SbiPath), chosen);
         if (chosen.empty()) break;
-        uint8_t file[kSbiSize] = {};
-        ReadFileBlock(p, LocatedFile(p, &Program::SbiPath, chosen), file, 2, kSbiSize / 2);
+        // The whole file or the error box: a file shorter than this fails to read.
+        std::vector<uint8_t> file(kSbiFileSize);
+        ReadFileBlock(p, LocatedFile(p, &Program::SbiPath, chosen), file.data(), 2, kSbiFileSize / 2);
         if (DosErrorPending(p)) {
             DosErrorBox(p, DosErrorNumber(p));
             break;
         }
-        if (std::memcmp(file, "SBI", 3) != 0) {
+        BankInstrument sbi;
+        if (ReadSbiFile(file, sbi) == InstrumentFileError::NoMark) {
             // Shown where the picker left the text output, long enough to be
             // read before the picker opens again.
             PrintAt(p, "Not SBI Instrument File.", 1, 1, 110);
             WaitKeyOrTimeout(p, 3);
             continue;
         }
-        std::memcpy(p.song.InstrumentCache[slot], file + kSbiRecordOffset, 16);
+        // Any fourth byte is taken here, as this dialog always has; the
+        // record is the file's as stored (not the editor's drum halves).
+        std::memcpy(p.song.InstrumentCache[slot], sbi.record, 16);
         p.song.InstrumentNames[slot] = SlotName(chosen);
         break;
     }

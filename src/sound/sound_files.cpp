@@ -6,13 +6,14 @@
 #include "files/file_picker.h"
 #include "files/settings.h"
 #include "files/song_file.h"
+#include "formats/instrument_banks.h"
+#include "formats/sbi_file.h"
 #include "program.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
 #include "sound/instrument_editor.h"
-#include "sound/instrument_files.h"
 
 namespace {
 
@@ -80,14 +81,15 @@ void LoadSoundFile(Program& p, InstrumentEditorState& e) {
         if (DosErrorPending(p)) return DosErrorBox(p, DosErrorNumber(p));
         bytes.assign(text.begin(), text.end());
         BankInstrument one;
-        if (ReadSbiFile(bytes, one)) {
+        if (ReadSbiFile(bytes, one) == InstrumentFileError::None) {
+            SetPercussionHalves(one.record);
             EditorSetSlot(p, e, one.record, one.name.empty() ? BaseName(chosen) : one.name);
             e.message = "Loaded " + chosen;
             return;
         }
     }
     std::vector<BankInstrument> bank;
-    if (!ReadInstrumentBank(bytes, bank)) {
+    if (ReadInstrumentBank(bytes, bank) != InstrumentFileError::None) {
         Screen screen(p);
         return ShowLoadError(p);
     }

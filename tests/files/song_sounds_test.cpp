@@ -7,10 +7,10 @@
 #include "cmf/conversion.h"
 #include "files/song_file.h"
 #include "files_fixture.h"
+#include "formats/ibk_file.h"
 #include "score/undo.h"
 #include "screen/keyboard_mouse.h"
 #include "sound/instrument_bank.h"
-#include "sound/instrument_files.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The SBI import: any bytes as an SBI file, imported into one slot of the
 // instrument cache, then sounded by the note preview through the offline
 // card's music driver and FM chip. Only a file with the SBI mark and a whole
-// record changes the cache, and then only its own slot.
+// record changes the cache, and then only its own slot, with the record the
+// file holds.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -51,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool imported = size >= kSbiSize && std::memcmp(data, "SBI", 3) == 0;
     CheckSlotsBut(p, before, imported ? kSlot : 0);
     if (!imported) return 0;
-    FUZZ_CHECK(std::memcmp(p.song.InstrumentCache[kSlot], data + kRecordOffset, 16) == 0);
+    // A 1Dh file's bytes 47-51 are padding, no part of the record.
+    const size_t held = data[3] == 0x1D ? 11 : 16;
+    FUZZ_CHECK(std::memcmp(p.song.InstrumentCache[kSlot], data + kRecordOffset, held) == 0);
+    for (size_t i = held; i < 16; ++i) FUZZ_CHECK(p.song.InstrumentCache[kSlot][i] == 0);
     FUZZ_CHECK(p.song.InstrumentNames[kSlot] == "FUZZ");
 
     // The preview of a sixteenth, and a moment of its release.

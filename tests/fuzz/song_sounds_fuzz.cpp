@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "files/song_file.h"
+#include "formats/ibk_file.h"
 #include "fuzz_fixture.h"
 #include "screen/keyboard_mouse.h"
 #include "sound/instrument_bank.h"
-#include "sound/instrument_files.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile("SONG.IBK", data, size);
     uint8_t records[17][16] = {};
     std::string names[17];
-    const bool bank = ReadSongSounds(std::vector<uint8_t>(data, data + size), records, names);
+    const bool bank =
+        ReadIbkSlots(std::vector<uint8_t>(data, data + size), records, names) == InstrumentFileError::None;
 
     host::ScriptHost h;
     Program p{h};

@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "../files/files_fixture.h"
+#include "formats/instrument_banks.h"
+#include "formats/sbi_file.h"
 #include "screen/keyboard_mouse.h"
 #include "shell/main_loop.h"
 #include "sound/instrument_bank.h"
 #include "sound/instrument_editor.h"
-#include "sound/instrument_files.h"
 
 namespace {
 
