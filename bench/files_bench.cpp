@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/dos_files.h"
 #include "files/file_picker.h"
 #include "files/recovery.h"
 #include "files/song_file.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cmf/conversion.h"
+#include "disk/dos_files.h"
 #include "files/file_picker.h"
 #include "files/own_files.h"
 #include "files/settings.h"

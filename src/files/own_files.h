@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "files/file_picker.h"
+#include "disk/dos_files.h"
 
 struct Program;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_picker.h"
+#include "disk/dos_files.h"
 #include "files/own_files.h"
 #include "files/settings.h"
 #include "files/song_file.h"

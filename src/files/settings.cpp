@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_picker.h"
+#include "disk/dos_files.h"
 #include "host/files/posix_files.h"
 #include "program.h"
 #include "screen/dialogs.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cmf/title_text.h"
+#include "disk/dos_files.h"
 #include "files/file_picker.h"
 #include "files/own_files.h"
 #include "files/recovery.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files/file_picker.h"
+#include "disk/dos_files.h"
 
 struct Program;
 

@@ -1,6 +1,6 @@
 #include "files/song_info.h"
 
-#include "files/file_picker.h"
+#include "disk/dos_files.h"
 #include "program.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_picker.h"
+#include "disk/dos_files.h"
 
 struct Program;
 

@@ -2,7 +2,7 @@
 
 #include "cmf/cmf_file.h"
 #include "cmf/title_text.h"
-#include "files/file_picker.h"
+#include "disk/dos_files.h"
 #include "files/recovery.h"
 #include "files/settings.h"
 #include "files/song_file.h"

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/dos_files.h"
 #include "files/file_picker.h"
 #include "files/settings.h"
 #include "formats/sbi_file.h"

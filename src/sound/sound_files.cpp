@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cmf/title_text.h"
+#include "disk/dos_files.h"
 #include "files/file_picker.h"
 #include "files/settings.h"
 #include "files/song_file.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "disk/dos_files.h"
 #include "files/file_picker.h"
 #include "files/settings.h"
 #include "files/song_file.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "files/file_picker.h"
+#include "disk/dos_files.h"
 #include "files/recovery.h"
 #include "files/settings.h"
 #include "files/song_file.h"
