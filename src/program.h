@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "score/undo_history.h"
 #include "song.h"
-
-namespace host {
-class Host;
-}
 
 // A run-time error (file failures while loading or saving songs and the
 // settings file). Raised by the failing operation, caught by the menu
@@ -36,14 +33,6 @@ struct ProgramEnd {
 };
 
 constexpr int kCmfImageSize = 65536;
-
-struct HardwareCursor {
-    int row = 1;
-    int column = 1;
-    bool visible = false;
-    int startLine = 6;  // scan lines of the cursor shape (0-7)
-    int endLine = 7;
-};
 
 using ScreenBuffer = std::array<uint16_t, 2001>;  // whole screen from index 1
 

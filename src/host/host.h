@@ -9,7 +9,14 @@
 #include <memory>
 #include <string>
 
-struct HardwareCursor;
+// The text cursor the program places on the cell grid.
+struct HardwareCursor {
+    int row = 1;
+    int column = 1;
+    bool visible = false;
+    int startLine = 6;  // scan lines of the cursor shape (0-7)
+    int endLine = 7;
+};
 
 namespace host {
 

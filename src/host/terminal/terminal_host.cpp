@@ -30,7 +30,6 @@
 #include "host/terminal/mouse_state.h"
 #include "host/terminal/shell_launch.h"
 #include "host/terminal/terminal_input.h"
-#include "program.h"
 
 namespace host {
 
