@@ -9,7 +9,6 @@
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
-#include "sound/playback.h"
 #include "sound/sound_driver.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "program.h"
 #include "sound/instrument_bank.h"
 #include "sound/playback.h"
+#include "sound/sound_driver.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "cmf/conversion.h"
 #include "program.h"
 #include "score/song_model.h"
-#include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 #include "sound/sound_driver.h"
@@ -15,11 +14,6 @@
 namespace {
 
 constexpr int kBasePort = 0x220;
-constexpr long kTimerClock = 1193180;
-constexpr int kDefaultTicksPerSecond = 96;  // the CMF default
-
-int ImageWord(const std::vector<uint8_t>& image, int offset) { return image[offset] | (image[offset + 1] << 8); }
-
 void HardwareNotice(Program& p, const std::string& text) {
     SaveWholeScreen(p);
     PrintAt(p, text, 13, 25, 15);
@@ -62,11 +56,6 @@ struct PlayVoiceEnd {
     }
 };
 
-// Either byte will do; an all-zero image plays nothing.
-bool StartsAsCmf(const std::vector<uint8_t>& image) {
-    return image.size() >= 0x26 && (image[0] == 'C' || image[1] == 'T');
-}
-
 // The main loop shows where music that has just started is, and turns the
 // pages with it.
 void ShowMusic(Program& p, bool fromSong, const std::vector<MeasureStart>& measures) {
@@ -103,23 +92,6 @@ bool CheckSoundHardware(Program& p) {
         return false;
     }
     return true;
-}
-
-bool ImagePlays(const Program& p) { return StartsAsCmf(p.CmfImage); }
-
-void PlayCmfImage(Program& p) { PlayCmfImage(p, p.CmfImage); }
-
-// A ticks-per-second word of 0 cannot give a divisor: such an image plays at
-// the CMF default of 96. Below 19 ticks per second the divisor passes 16 bits;
-// the driver takes it whole, so slow songs keep their speed.
-void PlayCmfImage(Program& p, const std::vector<uint8_t>& image) {
-    if (!StartsAsCmf(image)) return;
-    ResetDriver(p);
-    int ticks = ImageWord(image, 0x0C);
-    if (ticks == 0) ticks = kDefaultTicksPerSecond;
-    SetDriverClock(p, RoundHalfEven(double(kTimerClock) / ticks));
-    SetInstrumentTable(p, image, ImageWord(image, 0x24), ImageWord(image, 0x06));
-    PlayMusic(p, image, ImageWord(image, 0x08));
 }
 
 void Play(Program& p) {

@@ -1,16 +1,8 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 struct Program;
 
 bool CheckSoundHardware(Program& p);
-// PlayCmfImage starts this image: it begins as a CMF image does.
-bool ImagePlays(const Program& p);
-// Starts the driver on the CMF image, or on another image of the song.
-void PlayCmfImage(Program& p);
-void PlayCmfImage(Program& p, const std::vector<uint8_t>& image);
 // Play menu code 1: the image, converted first when the song has changed.
 void Play(Program& p);
 void PlayVoice(Program& p);   // code 2

@@ -2,9 +2,22 @@
 
 #include "host/host.h"
 #include "program.h"
+#include "screen/dialogs.h"
 
 namespace {
+
+constexpr long kTimerClock = 1193180;
+constexpr int kDefaultTicksPerSecond = 96;  // the CMF default
+
 host::SoundCard& Card(Program& p) { return p.host.Card(); }
+
+int ImageWord(const std::vector<uint8_t>& image, int offset) { return image[offset] | (image[offset + 1] << 8); }
+
+// Either byte will do; an all-zero image plays nothing.
+bool StartsAsCmf(const std::vector<uint8_t>& image) {
+    return image.size() >= 0x26 && (image[0] == 'C' || image[1] == 'T');
+}
+
 }  // namespace
 
 // The card has one fixed port on this machine; the call is kept for the order
@@ -36,3 +49,20 @@ void FmReset(Program& p) { Card(p).FmReset(); }
 void FmNoteOn(Program& p, int channel, int note, int velocity) { Card(p).FmNoteOn(channel, note, velocity); }
 void FmNoteOff(Program& p, int channel, int note, int velocity) { Card(p).FmNoteOff(channel, note, velocity); }
 void FmProgramChange(Program& p, int channel, int program) { Card(p).FmProgramChange(channel, program); }
+
+bool ImagePlays(const Program& p) { return StartsAsCmf(p.CmfImage); }
+
+void PlayCmfImage(Program& p) { PlayCmfImage(p, p.CmfImage); }
+
+// A ticks-per-second word of 0 cannot give a divisor: such an image plays at
+// the CMF default of 96. Below 19 ticks per second the divisor passes 16 bits;
+// the driver takes it whole, so slow songs keep their speed.
+void PlayCmfImage(Program& p, const std::vector<uint8_t>& image) {
+    if (!StartsAsCmf(image)) return;
+    ResetDriver(p);
+    int ticks = ImageWord(image, 0x0C);
+    if (ticks == 0) ticks = kDefaultTicksPerSecond;
+    SetDriverClock(p, RoundHalfEven(double(kTimerClock) / ticks));
+    SetInstrumentTable(p, image, ImageWord(image, 0x24), ImageWord(image, 0x06));
+    PlayMusic(p, image, ImageWord(image, 0x08));
+}

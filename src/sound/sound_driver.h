@@ -20,6 +20,12 @@ void PauseMusic(Program& p);
 void ResumeMusic(Program& p);
 // The tick of the music block reached since PlayMusic.
 int64_t MusicTick(Program& p);
+// PlayCmfImage starts this image: it begins as a CMF image does.
+bool ImagePlays(const Program& p);
+// Starts the driver on the CMF image, or on another image of the song: its
+// clock, instruments and music block as the image's header gives them.
+void PlayCmfImage(Program& p);
+void PlayCmfImage(Program& p, const std::vector<uint8_t>& image);
 void FmInit(Program& p);
 void FmSetInstrumentTable(Program& p);  // the whole InstrumentCache
 void FmReset(Program& p);

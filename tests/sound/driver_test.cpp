@@ -11,6 +11,7 @@
 #include "host/sound/wav_file.h"
 #include "program.h"
 #include "sound/playback.h"
+#include "sound/sound_driver.h"
 #include "sound_fixture.h"
 
 using namespace soundtest;

@@ -12,6 +12,7 @@
 #include "cmf/conversion.h"
 #include "sound/instrument_bank.h"
 #include "sound/playback.h"
+#include "sound/sound_driver.h"
 #include "sound_fixture.h"
 
 using namespace soundtest;
