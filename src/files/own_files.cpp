@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sstream>
 
-#include "files/song_file.h"
 #include "host/files/posix_files.h"
 #include "program.h"
 #include "screen/message_boxes.h"

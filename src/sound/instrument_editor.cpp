@@ -9,7 +9,7 @@
 #include "program.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
-#include "sound/sound_driver.h"
+#include "sound/editor_slot.h"
 #include "sound/sound_files.h"
 
 namespace {
@@ -122,39 +122,7 @@ std::string Meaning(int parameter, int value) {
     }
 }
 
-void Say(InstrumentEditorState& e, const std::string& text) { e.message = text; }
-
 uint8_t* Slot(Program& p, const InstrumentEditorState& e) { return p.song.InstrumentCache[e.slot]; }
-
-// --- Sound
-
-void HoldOff(Program& p, InstrumentEditorState& e) {
-    if (!e.holding) return;
-    FmNoteOff(p, 0, e.heldKey, e.heldVelocity);
-    e.holding = false;
-}
-
-void HoldOn(Program& p, InstrumentEditorState& e) {
-    if (!EditorCardReady(p, e)) return;
-    FmSetInstrumentTable(p);
-    FmProgramChange(p, 0, e.slot - 1);
-    FmNoteOn(p, 0, e.testKey, e.velocity);
-    e.holding = true;
-    e.heldKey = e.testKey;
-    e.heldVelocity = e.velocity;
-}
-
-// A held note sounds every change at once: the driver takes the new table
-// into the voice that sounds it; a new note or velocity strikes it again.
-void SoundChange(Program& p, InstrumentEditorState& e) {
-    if (!e.holding) return;
-    if (e.heldKey != e.testKey || e.heldVelocity != e.velocity) {
-        HoldOff(p, e);
-        HoldOn(p, e);
-        return;
-    }
-    FmSetInstrumentTable(p);
-}
 
 // --- Drawing
 
@@ -200,7 +168,7 @@ void Step(Program& p, InstrumentEditorState& e, int by) {
         const int to = std::clamp(v + by, TestLowest(f.byte), TestHighest(f.byte));
         if (to == v) return Beep(p);
         v = to;
-        return SoundChange(p, e);
+        return EditorSoundChange(p, e);
     }
     uint8_t record[16];
     std::memcpy(record, Slot(p, e), 16);
@@ -217,7 +185,7 @@ void SetValue(Program& p, InstrumentEditorState& e, int value) {
         int& v = TestSetting(e, f.byte);
         if (value < TestLowest(f.byte) || value > TestHighest(f.byte)) return;
         v = value;
-        return SoundChange(p, e);
+        return EditorSoundChange(p, e);
     }
     uint8_t record[16];
     std::memcpy(record, Slot(p, e), 16);
@@ -244,8 +212,8 @@ void Toggle(Program& p, InstrumentEditorState& e) {
     const Parameter& f = kParameters[e.row];
     if (!f.toggle) return Beep(p);
     if (f.kind == Kind::Test) {
-        if (e.holding) return HoldOff(p, e);
-        return HoldOn(p, e);
+        if (e.holding) return EditorHoldOff(p, e);
+        return EditorHoldOn(p, e);
     }
     SetValue(p, e, FieldValue(Slot(p, e), f, e.half) ^ 1);
 }
@@ -273,7 +241,7 @@ void PlainSound(Program& p, InstrumentEditorState& e) {
 }
 
 void ApplyEdit(Program& p, InstrumentEditorState& e, const SlotEdit& edit, bool back) {
-    HoldOff(p, e);
+    EditorHoldOff(p, e);
     e.slot = edit.slot;
     std::memcpy(p.song.InstrumentCache[edit.slot], back ? edit.before : edit.after, 16);
     p.song.InstrumentNames[edit.slot] = back ? edit.nameBefore : edit.nameAfter;
@@ -298,7 +266,7 @@ void RedoEdit(Program& p, InstrumentEditorState& e) {
 void ChangeSlot(Program& p, InstrumentEditorState& e, int by) {
     const int to = e.slot + by;
     if (to < 1 || to > 16) return Beep(p);
-    HoldOff(p, e);
+    EditorHoldOff(p, e);
     e.slot = to;
 }
 
@@ -349,53 +317,6 @@ void EditorMouse(Program& p, InstrumentEditorState& e) {
 }
 
 }  // namespace
-
-void EditorSetSlot(Program& p, InstrumentEditorState& e, const uint8_t* record, const std::string& name) {
-    uint8_t* slot = p.song.InstrumentCache[e.slot];
-    if (std::memcmp(slot, record, 16) == 0 && p.song.InstrumentNames[e.slot] == name) return;
-    SlotEdit edit{e.slot, {}, {}, p.song.InstrumentNames[e.slot], name};
-    std::memcpy(edit.before, slot, 16);
-    std::memcpy(edit.after, record, 16);
-    e.done.push_back(edit);
-    e.undone.clear();
-    std::memcpy(slot, record, 16);
-    p.song.InstrumentNames[e.slot] = name;
-    SoundChange(p, e);
-}
-
-bool EditorCardReady(Program& p, InstrumentEditorState& e) {
-    if (!e.cardChecked) {
-        e.cardChecked = true;
-        SetBasePort(p, 0x220);
-        const bool card = DetectCard(p) >= 5;
-        e.cardPresent = card && FindDriver(p) != 0;
-        if (!card) Say(e, "Can Not Find SOUND BLASTER CARD");
-        else if (!e.cardPresent) Say(e, "SBFMDRV driver not installed");
-        if (e.cardPresent) {
-            if (MusicStatus(p) != 0) StopMusic(p);
-            FmInit(p);
-        }
-    }
-    return e.cardPresent;
-}
-
-void EditorPlayRecord(Program& p, InstrumentEditorState& e, const uint8_t* record) {
-    HoldOff(p, e);
-    if (!EditorCardReady(p, e)) return;
-    // The card takes a copy of the table: the record stands in the slot for
-    // that moment only.
-    uint8_t kept[16];
-    uint8_t* slot = Slot(p, e);
-    std::memcpy(kept, slot, 16);
-    std::memmove(slot, record, 16);
-    FmSetInstrumentTable(p);
-    std::memcpy(slot, kept, 16);
-    FmProgramChange(p, 0, e.slot - 1);
-    FmNoteOn(p, 0, e.testKey, e.velocity);
-    Pause(p, e.tenths / 10.0);
-    // Released, not cut: its release is heard while the editor goes on.
-    FmNoteOff(p, 0, e.testKey, e.velocity);
-}
 
 void EditorDraw(Program& p, const InstrumentEditorState& e) {
     const uint8_t* r = p.song.InstrumentCache[e.slot];
@@ -453,6 +374,6 @@ void InstrumentEditor(Program& p, int slot) {
         }
         if (!EditorKey(p, e, key)) break;
     }
-    HoldOff(p, e);
+    EditorHoldOff(p, e);
     RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
 }

@@ -14,7 +14,7 @@
 #include "screen/keyboard_mouse.h"
 #include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
-#include "sound/instrument_editor.h"
+#include "sound/editor_slot.h"
 
 namespace {
 
