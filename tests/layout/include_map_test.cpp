@@ -232,7 +232,7 @@ TEST(IncludeMap, DISABLED_EveryIncludeOfTheSourceIsOneTheMapAllows) {
     EXPECT_TRUE(found.empty()) << "includes ARCHITECTURE.md does not allow:\n" << Lines(found);
 }
 
-TEST(IncludeMap, DISABLED_NoCircleOfFilesSpansTwoFolders) {
+TEST(IncludeMap, NoCircleOfFilesSpansTwoFolders) {
     const std::vector<std::string> found = CirclesAcrossFolders(ReadTree(kSource / "src"));
     EXPECT_TRUE(found.empty()) << Lines(found);
 }
