@@ -4,7 +4,7 @@
 # 21 MB), and the file is whole, its header's sizes those of its samples.
 set -u
 BIN=$(realpath "${1:?usage: wav_export_memory.sh /path/to/stavit}") || exit 1
-SONG=$(realpath "$(dirname "$0")/../../../shared/testdata/cmf/michaeld.cmf") || exit 1
+SONG=$(realpath "$(dirname "$0")/../../testdata/cmf/michaeld.cmf") || exit 1
 fail() { echo "FAIL: $*"; exit 1; }
 [ -x /usr/bin/time ] || fail "/usr/bin/time is not installed (Debian package time)"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/stavit-wav-memory.XXXXXX") || exit 1

@@ -264,9 +264,10 @@ class RealSongs : public ::testing::TestWithParam<SongCase> {};
 TEST_P(RealSongs, VgmAloneIsTheVgmBesideTheWav) {
     WorkDir dir;
     std::string in = dir / "in.cmf";
-    if (GetParam().file)
-        in = std::string(STAVIT_TESTDATA) + "/" + GetParam().file;
-    else
+    if (GetParam().file) {
+        in = std::string(STAVIT_DRIVER_SONGS) + "/" + GetParam().file;
+        if (!fs::exists(in)) GTEST_SKIP() << "no card driver song " << in << " (kept out of the repository)";
+    } else
         WriteBytes(in, GetParam().image);
     ASSERT_EQ(RunStavit({"-o", dir / "alone.vgm", in}).status, 0);
     ASSERT_EQ(RunStavit({"-o", dir / "alone.wav", in}).status, 0);
@@ -280,9 +281,9 @@ TEST_P(RealSongs, VgmAloneIsTheVgmBesideTheWav) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RealSongs,
-                         ::testing::Values(SongCase{"Song01", "driver/01.cmf", {}},
-                                           SongCase{"Song15", "driver/15.cmf", {}},
-                                           SongCase{"Voltest", "driver/VOLTEST.CMF", {}}, kSlowRelease),
+                         ::testing::Values(SongCase{"Song01", "01.cmf", {}},
+                                           SongCase{"Song15", "15.cmf", {}},
+                                           SongCase{"Voltest", "VOLTEST.CMF", {}}, kSlowRelease),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A note let go a tick before the end fades after it: the chip sounds the

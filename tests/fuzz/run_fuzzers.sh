@@ -10,7 +10,7 @@ build=$(cd "${1:-build-fuzz}" && pwd)
 seconds=${2:-60}
 parallel=${FUZZ_PARALLEL:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-testdata="$here/../../../shared/testdata"
+testdata="$here/../../testdata"
 
 mkdir -p "$build/logs"
 for program in "$build"/fuzz_*; do

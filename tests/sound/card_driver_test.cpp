@@ -242,7 +242,9 @@ void ExpectAsInTheLog(const std::string& cmfPath, const std::string& vgmPath) {
 class CardDriverLogs : public ::testing::TestWithParam<LogCase> {};
 
 TEST_P(CardDriverLogs, OurWritesMatchTheCardDriversNoteForNote) {
-    const std::string dir = std::string(STAVIT_TESTDATA) + "/driver/";
+    const std::string dir = std::string(STAVIT_DRIVER_SONGS) + "/";
+    if (!std::filesystem::exists(dir + GetParam().vgm))
+        GTEST_SKIP() << "no card driver log at " << dir << " (these logs are kept out of the repository)";
     ExpectAsInTheLog(dir + GetParam().cmf, dir + GetParam().vgm);
 }
 

@@ -6,6 +6,8 @@
 #include <adplug/vgm.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +37,9 @@ std::vector<std::pair<int, int>> PlayerWrites(const std::string& path, bool& loa
 class DriverLogs : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DriverLogs, ReadAsTheRealPlayerReadsThem) {
-    const std::string path = std::string(STAVIT_TESTDATA) + "/driver/" + GetParam() + "_122.vgm";
+    const std::string path = std::string(STAVIT_DRIVER_SONGS) + "/" + GetParam() + "_122.vgm";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "no card driver log " << path << " (these logs are kept out of the repository)";
     const vgm::File f = vgm::ReadFile(path);
     ASSERT_EQ(f.error, "");
     EXPECT_EQ(f.version, 0x151u);
