@@ -9,6 +9,7 @@
 #include "files/own_files.h"
 #include "files/settings.h"
 #include "files/song_file.h"
+#include "formats/cmf_file.h"
 #include "program.h"
 #include "score/staff_display.h"
 #include "screen/keyboard_mouse.h"
@@ -60,7 +61,7 @@ CmfRead ReadCmfFile(Program& p, const FileName& name) {
     }
     // A later save writes what the image now holds.
     p.CmfLength = count;
-    const int16_t version = int16_t(p.CmfImage[4] | (p.CmfImage[5] << 8));
+    const int16_t version = int16_t(ReadCmfHeader(p.CmfImage.data(), p.CmfImage.size()).version);
     if (version < 0x0101) return CmfRead::OldVersion;
     // Play plays this file until the song changes.
     p.CmfImageFrom = ImageFrom::CmfFile;

@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "cmf/title_text.h"
+#include "formats/cmf_file.h"
+#include "formats/midi_file.h"
 #include "program.h"
 #include "score/song_model.h"
 #include "screen/dialogs.h"
@@ -29,10 +31,6 @@ struct ImageWriter {
             return;
         }
         image[pos++] = uint8_t(b);
-    }
-    void Word(int w) {
-        Byte(w & 0xFF);
-        Byte((w >> 8) & 0xFF);
     }
     void Delta(int ticks) {
         uint8_t bytes[5];
@@ -70,18 +68,6 @@ void NextNote(const Program& p, int voice, VoiceState& vs, ImageWriter& w) {
 }
 
 }  // namespace
-
-int QuantityBytes(uint32_t value, uint8_t* out) {
-    // Most significant group first, every byte but the last with bit 7 set.
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = value & 0x7F;
-        value >>= 7;
-    } while (value != 0);
-    for (int i = 0; i < n; ++i) out[i] = uint8_t(groups[n - 1 - i] | (i < n - 1 ? 0x80 : 0));
-    return n;
-}
 
 JoinedNote JoinNote(const std::string& stream, size_t pos) {
     auto hasCodeAt = [&](size_t at) { return at + 3 <= stream.size(); };
@@ -152,26 +138,24 @@ std::vector<MeasureStart> MeasureStarts(const Program& p, int from) {
 
 namespace {
 
+// The header, each voice's instrument, and a blank record before the music.
 void WriteHeader(const Program& p, int voices, ImageWriter& w) {
-    for (char c : std::string("CTMF")) w.Byte(c);
-    w.Word(0x0101);
-    w.Word(40);
-    w.Word(56 + 16 * voices);
+    CmfHeader h;
+    h.instrumentOffset = kCmfHeaderSize;
+    h.musicOffset = uint16_t(kCmfHeaderSize + 16 * (voices + 1));
     // Ticks per quarter note: what a quarter lasts at the song's tempo, so
     // that a reader of the file finds its beat (48 at the default tempo).
-    w.Word(NoteTicks(4, p.song.DurationScale));
-    w.Word(96);
-    w.Word(0);
-    w.Word(0);
-    w.Word(0);
-    for (int c = 0; c < 16; ++c) w.Byte(c < voices ? 1 : 0);
-    w.Word(voices);
-    w.Word(p.song.Tempo);
+    h.ticksPerQuarter = uint16_t(NoteTicks(4, p.song.DurationScale));
+    h.ticksPerSecond = kCmfDefaultTicksPerSecond;
+    for (int c = 0; c < voices; ++c) h.channelInUse[c] = 1;
+    h.instrumentCount = uint16_t(voices);
+    h.tempo = uint16_t(p.song.Tempo);
+    std::vector<CmfInstrument> records;
     for (int v = 1; v <= voices; ++v) {
-        int slot = std::clamp(p.song.VoiceInstrument[v], 1, 16);
-        for (int i = 0; i < 16; ++i) w.Byte(p.song.InstrumentCache[slot][i]);
+        const int slot = std::clamp(p.song.VoiceInstrument[v], 1, 16);
+        std::copy_n(p.song.InstrumentCache[slot], 16, records.emplace_back().begin());
     }
-    for (int i = 0; i < 16; ++i) w.Byte(0);
+    for (uint8_t b : CmfHeadBytes(h, records)) w.Byte(b);
 }
 
 void WriteMusic(const Program& p, int voices, int from, ImageWriter& w) {

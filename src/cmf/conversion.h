@@ -56,5 +56,3 @@ struct JoinedNote {
     int codes = 1;  // codes it took
 };
 JoinedNote JoinNote(const std::string& stream, size_t pos);
-// A MIDI variable-length quantity into out (at most 5 bytes); its length.
-int QuantityBytes(uint32_t value, uint8_t* out);

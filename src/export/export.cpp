@@ -8,14 +8,14 @@
 #include "cmf/conversion.h"
 #include "cmf/title_text.h"
 #include "disk/dos_files.h"
-#include "export/cmf_music.h"
-#include "export/midi_file.h"
+#include "export/midi_export.h"
 #include "files/song_file.h"
+#include "formats/cmf_events.h"
+#include "formats/vgm_file.h"
+#include "formats/wav_file.h"
 #include "host/batch/batch_host.h"
 #include "host/code_page_437.h"
 #include "host/files/posix_files.h"
-#include "host/sound/vgm_file.h"
-#include "host/sound/wav_file.h"
 #include "import/import.h"
 #include "program.h"
 #include "sound/instrument_bank.h"
@@ -200,10 +200,10 @@ bool ExportPlay(Program& p, host::BatchHost& batch, const ExportRequest& request
     };
     // First at the start, then over itself with the sizes.
     auto wavHeader = [&](uint32_t frames, long long at) {
-        const auto h = host::WavHeader(host::kExportRate, frames);
+        const auto h = WavHeader(host::kExportRate, frames);
         return write(ExportKind::Wav, h.data(), h.size(), at);
     };
-    host::VgmLog log;
+    VgmLog log;
     uint64_t commandBytes = 0;
     auto vgmCommands = [&](size_t over) {
         if (log.commands.size() <= over) return true;
@@ -217,7 +217,7 @@ bool ExportPlay(Program& p, host::BatchHost& batch, const ExportRequest& request
          ++opened) {
     }
     if (opened < outputs.size()) failed = &outputs[opened].name;
-    const std::vector<uint8_t> blank(host::kVgmHeaderSize, 0);
+    const std::vector<uint8_t> blank(kVgmHeaderSize, 0);
     if (!failed && wavHeader(0, -1) && write(ExportKind::Vgm, blank.data(), blank.size(), -1)) {
         const CmfMusic music = ReadCmfMusic(p.CmfImage.data(), p.CmfImage.size());
         if (vgm) batch.LogChip(&log);
@@ -230,12 +230,12 @@ bool ExportPlay(Program& p, host::BatchHost& batch, const ExportRequest& request
             },
             wav);
         batch.LogChip(nullptr);
-        const uint64_t samples = host::VgmSamplesOfFrames(uint64_t(rendered.frames), host::kExportRate);
-        host::VgmEnd(log, samples);
-        const std::vector<uint8_t> tag = host::VgmTag(Utf16Title(p.SongTitle));
+        const uint64_t samples = VgmSamplesOfFrames(uint64_t(rendered.frames), host::kExportRate);
+        VgmEnd(log, samples);
+        const std::vector<uint8_t> tag = VgmTag(Utf16Title(p.SongTitle));
         if (!failed && wavHeader(uint32_t(rendered.frames), 0) && vgmCommands(0) &&
             write(ExportKind::Vgm, tag.data(), tag.size(), -1)) {
-            const std::vector<uint8_t> header = host::VgmHeader(samples, commandBytes, tag.size());
+            const std::vector<uint8_t> header = VgmHeader(samples, commandBytes, tag.size());
             if (write(ExportKind::Vgm, header.data(), header.size(), 0) && rendered.cut) {
                 char seconds[32];
                 std::snprintf(seconds, sizeof seconds, "%g", request.maxSeconds);

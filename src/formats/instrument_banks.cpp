@@ -4,20 +4,21 @@
 #include <string>
 
 #include "formats/bnk_file.h"
+#include "formats/cmf_file.h"
 #include "formats/ibk_file.h"
 
 namespace {
 
-constexpr int kCmfInstrumentOffsetAt = 0x06, kCmfInstrumentCountAt = 0x24, kCmfHeaderSize = 0x28;
-
 InstrumentFileError ReadCmfBlock(const std::vector<uint8_t>& b, std::vector<BankInstrument>& out) {
-    if (b.size() < size_t(kCmfHeaderSize)) return InstrumentFileError::TooShort;
-    const size_t at = size_t(Word(b, kCmfInstrumentOffsetAt)), count = size_t(Word(b, kCmfInstrumentCountAt));
-    if (at + 16 * count > b.size()) return InstrumentFileError::PastTheEnd;
-    if (count == 0) return InstrumentFileError::NoInstrument;
-    out.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-        std::memcpy(out[k].record, &b[at + 16 * k], 16);
+    if (b.size() < kCmfHeaderSize) return InstrumentFileError::TooShort;
+    const CmfHeader header = ReadCmfHeader(b.data(), b.size());
+    if (header.instrumentOffset + 16 * size_t(header.instrumentCount) > b.size())
+        return InstrumentFileError::PastTheEnd;
+    if (header.instrumentCount == 0) return InstrumentFileError::NoInstrument;
+    const std::vector<CmfInstrument> records = ReadCmfInstruments(b.data(), b.size(), header);
+    out.resize(records.size());
+    for (size_t k = 0; k < records.size(); ++k) {
+        std::memcpy(out[k].record, records[k].data(), 16);
         out[k].name = "CMF " + std::to_string(k + 1);
     }
     return InstrumentFileError::None;

@@ -5,18 +5,14 @@
 #include <map>
 #include <utility>
 
-#include "export/cmf_music.h"
+#include "formats/cmf_events.h"
+#include "formats/cmf_file.h"
+#include "formats/midi_file.h"
 
 namespace {
 
 constexpr int kPercussionChannel = 9;  // MIDI channel 10
 constexpr int kFirstRhythmChannel = 11;
-
-uint32_t BigEndian(const std::string& b, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = (v << 8) | uint8_t(b[at + i]);
-    return v;
-}
 
 // Notes are paired per part and key; a key struck again while it sounds
 // ends the sounding note, as one voice of one note at a time would, and the
@@ -120,76 +116,35 @@ struct Firsts {
     }
 };
 
-struct TrackReader {
-    const std::string& b;
-    size_t pos, end;
-
-    bool Byte(int& v) {
-        if (pos >= end) return false;
-        v = uint8_t(b[pos++]);
-        return true;
-    }
-    bool Quantity(uint64_t& v) {
-        v = 0;
-        for (int i = 0; i < 4; ++i) {
-            int x;
-            if (!Byte(x)) return false;
-            v = (v << 7) | uint64_t(x & 0x7F);
-            if (!(x & 0x80)) return true;
-        }
-        return false;  // longer than four bytes
-    }
-};
-
-// One track chunk's events; an empty string when it reads to its end.
-std::string ReadTrack(TrackReader r, NoteTracker& notes, Firsts& firsts) {
-    const std::string damaged = "track " + std::to_string(notes.track) + " is damaged";
-    uint64_t tick = 0;
-    int running = 0;
-    while (r.pos < r.end) {
-        uint64_t delta;
-        if (!r.Quantity(delta)) return damaged;
-        tick += delta;
-        int status;
-        if (!r.Byte(status)) return damaged;
-        if (status == 0xFF) {
-            int type;
-            uint64_t length;
-            if (!r.Byte(type) || !r.Quantity(length) || length > r.end - r.pos) return damaged;
-            const size_t at = r.pos;
-            r.pos += size_t(length);
-            if (type == 0x2F) break;
-            if (type == 0x51 && length >= 3) firsts.Tempo(BigEndian(r.b, at, 3));
-            if (type == 0x58 && length >= 2) {
-                const int power = uint8_t(r.b[at + 1]);
-                firsts.TimeSignature(uint8_t(r.b[at]), power < 8 ? 1 << power : 0);
-            }
-            if (type == 0x59 && length >= 1) firsts.KeySignature(int8_t(r.b[at]));
+// One track's events.
+void TakeTrack(const MidiTrack& track, NoteTracker& notes, Firsts& firsts) {
+    for (const MidiEvent& e : track.events) {
+        if (e.status != 0xFF) {
+            notes.Message(e.status, e.a, e.b, e.tick, (e.status & 0x0F) == kPercussionChannel);
             continue;
         }
-        if (status == 0xF0 || status == 0xF7) {
-            uint64_t length;
-            if (!r.Quantity(length) || length > r.end - r.pos) return damaged;
-            r.pos += size_t(length);
-            continue;
-        }
-        if (status > 0xF0) return damaged;  // system messages have no place in a file
-        int first;
-        if (status < 0x80) {
-            if (!running) return damaged;
-            first = status;
-            status = running;
-        } else {
-            running = status;
-            if (!r.Byte(first)) return damaged;
-        }
-        int second = 0;
-        const int kind = status & 0xF0;
-        if (kind != 0xC0 && kind != 0xD0 && !r.Byte(second)) return damaged;
-        if (first > 0x7F || second > 0x7F) return damaged;
-        notes.Message(status, first, second, tick, (status & 0x0F) == kPercussionChannel);
+        const std::vector<uint8_t>& d = track.meta[e.meta];
+        if (e.a == 0x51 && d.size() >= 3) firsts.Tempo(uint32_t(d[0] << 16 | d[1] << 8 | d[2]));
+        if (e.a == 0x58 && d.size() >= 2) firsts.TimeSignature(d[0], d[1] < 8 ? 1 << d[1] : 0);
+        if (e.a == 0x59 && d.size() >= 1) firsts.KeySignature(int8_t(d[0]));
     }
-    notes.EndTrack(tick);
+    notes.EndTrack(track.end);
+}
+
+// Why a file is refused, in one line.
+std::string Reason(const MidiRead& r) {
+    const std::string n = std::to_string(r.number);
+    switch (r.error) {
+        case MidiError::None: break;
+        case MidiError::NotMidi: return "not a MIDI file";
+        case MidiError::DamagedHeader: return "the MIDI header is damaged";
+        case MidiError::Format2: return "format 2 MIDI files are not read";
+        case MidiError::UnknownFormat: return "unknown MIDI format " + n;
+        case MidiError::Smpte: return "SMPTE time is not read";
+        case MidiError::EndsBeforeTrack: return "the file ends before track " + n;
+        case MidiError::EndsInsideTrack: return "the file ends inside track " + n;
+        case MidiError::DamagedTrack: return "track " + n + " is damaged";
+    }
     return "";
 }
 
@@ -202,33 +157,15 @@ MusicRead Refused(const std::string& reason) {
 }  // namespace
 
 MusicRead ReadMidiMusic(const std::string& b) {
-    if (b.size() < 14 || b.compare(0, 4, "MThd") != 0) return Refused("not a MIDI file");
-    const uint32_t headerLength = BigEndian(b, 4, 4);
-    if (headerLength < 6 || headerLength > b.size() - 8) return Refused("the MIDI header is damaged");
-    const int format = int(BigEndian(b, 8, 2)), tracks = int(BigEndian(b, 10, 2)),
-              division = int(BigEndian(b, 12, 2));
-    if (format == 2) return Refused("format 2 MIDI files are not read");
-    if (format > 2) return Refused("unknown MIDI format " + std::to_string(format));
-    if (division & 0x8000) return Refused("SMPTE time is not read");
-    if (division == 0) return Refused("the MIDI header is damaged");
+    const MidiRead midi = ReadMidiFile(b);
+    if (midi.error != MidiError::None) return Refused(Reason(midi));
     MusicRead read;
-    read.music.ticksPerQuarter = division;
+    read.music.ticksPerQuarter = midi.file.ticksPerQuarter;
     NoteTracker notes(read.music);
     Firsts firsts{read.music};
-    size_t pos = 8 + headerLength;
-    for (int t = 1; t <= tracks;) {
-        if (b.size() - pos < 8) return Refused("the file ends before track " + std::to_string(t));
-        const uint32_t length = BigEndian(b, pos + 4, 4);
-        const bool track = b.compare(pos, 4, "MTrk") == 0;
-        pos += 8;
-        if (length > b.size() - pos) return Refused("the file ends inside track " + std::to_string(t));
-        if (track) {  // chunks of other kinds are passed over
-            notes.track = t;
-            const std::string failed = ReadTrack({b, pos, pos + length}, notes, firsts);
-            if (!failed.empty()) return Refused(failed);
-            ++t;
-        }
-        pos += length;
+    for (size_t t = 0; t < midi.file.tracks.size(); ++t) {
+        notes.track = int(t + 1);
+        TakeTrack(midi.file.tracks[t], notes, firsts);
     }
     // A track of its own may set a channel's program for the notes of
     // others: a part without one takes its channel's first.
@@ -240,8 +177,8 @@ MusicRead ReadMidiMusic(const std::string& b) {
 }
 
 MusicRead ReadCmfImageMusic(const std::string& b) {
-    if (b.size() < 40 || b.compare(0, 4, "CTMF") != 0) return Refused("not a CMF file");
     const auto* image = reinterpret_cast<const uint8_t*>(b.data());
+    if (!IsCmf(image, b.size())) return Refused("not a CMF file");
     const CmfMusic cmf = ReadCmfMusic(image, b.size());
     MusicRead read;
     MusicEvents& m = read.music;
@@ -252,18 +189,13 @@ MusicRead ReadCmfImageMusic(const std::string& b) {
     // down to a fast one.
     const uint64_t micros = uint64_t(m.ticksPerQuarter) * 1000000 / uint32_t(cmf.ticksPerSecond);
     m.microsPerQuarter = uint32_t(std::min<uint64_t>(micros, UINT32_MAX));
-    const size_t offset = image[6] | (image[7] << 8);
-    const size_t count = image[0x24] | (image[0x25] << 8);
-    for (size_t i = 0; i < count && offset + 16 * (i + 1) <= b.size(); ++i) {
-        std::array<uint8_t, 16> record;
-        for (size_t k = 0; k < 16; ++k) record[k] = image[offset + 16 * i + k];
-        m.instruments.push_back(record);
-    }
+    m.instruments = ReadCmfInstruments(image, b.size(), ReadCmfHeader(image, b.size()));
     NoteTracker notes(m);
     bool rhythm = false;
-    for (const CmfEvent& e : cmf.events) {
+    for (const CmfEvent& event : cmf.events) {
+        const CmfMessage& e = event.message;
         if ((e.status & 0xF0) == 0xB0 && e.a == 0x67) rhythm = e.b != 0;
-        notes.Message(e.status, e.a, e.b, e.tick, rhythm && (e.status & 0x0F) >= kFirstRhythmChannel);
+        notes.Message(e.status, e.a, e.b, event.tick, rhythm && (e.status & 0x0F) >= kFirstRhythmChannel);
     }
     notes.EndTrack(cmf.endTick);
     read.ok = true;

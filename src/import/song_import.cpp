@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "export/midi_file.h"
 #include "files/song_file.h"
+#include "formats/midi_file.h"
 #include "program.h"
 #include "score/song_model.h"
 #include "score/transpose.h"

@@ -1,5 +1,6 @@
 #include "sound/sound_driver.h"
 
+#include "formats/cmf_file.h"
 #include "host/host.h"
 #include "program.h"
 #include "screen/dialogs.h"
@@ -7,11 +8,8 @@
 namespace {
 
 constexpr long kTimerClock = 1193180;
-constexpr int kDefaultTicksPerSecond = 96;  // the CMF default
 
 host::SoundCard& Card(Program& p) { return p.host.Card(); }
-
-int ImageWord(const std::vector<uint8_t>& image, int offset) { return image[offset] | (image[offset + 1] << 8); }
 
 // Either byte will do; an all-zero image plays nothing.
 bool StartsAsCmf(const std::vector<uint8_t>& image) {
@@ -60,9 +58,9 @@ void PlayCmfImage(Program& p) { PlayCmfImage(p, p.CmfImage); }
 void PlayCmfImage(Program& p, const std::vector<uint8_t>& image) {
     if (!StartsAsCmf(image)) return;
     ResetDriver(p);
-    int ticks = ImageWord(image, 0x0C);
-    if (ticks == 0) ticks = kDefaultTicksPerSecond;
+    const CmfHeader h = ReadCmfHeader(image.data(), image.size());
+    const int ticks = h.ticksPerSecond ? h.ticksPerSecond : kCmfDefaultTicksPerSecond;
     SetDriverClock(p, RoundHalfEven(double(kTimerClock) / ticks));
-    SetInstrumentTable(p, image, ImageWord(image, 0x24), ImageWord(image, 0x06));
-    PlayMusic(p, image, ImageWord(image, 0x08));
+    SetInstrumentTable(p, image, h.instrumentCount, h.instrumentOffset);
+    PlayMusic(p, image, h.musicOffset);
 }

@@ -341,7 +341,7 @@ TEST(MidiExport, RealCmfSongKeepsItsChannelsAndDrums) {
 
 }  // namespace
 
-#include "export/midi_file.h"
+#include "formats/midi_file.h"
 
 namespace {
 

@@ -149,9 +149,9 @@ TEST(WavExport, RealSongPlaysToItsEndWithoutProgressOffATerminal) {
 }  // namespace
 
 #include "cmf/cmf_file.h"
-#include "export/cmf_music.h"
+#include "formats/cmf_events.h"
+#include "formats/wav_file.h"
 #include "host/batch/batch_host.h"
-#include "host/sound/wav_file.h"
 #include "program.h"
 #include "sound/instrument_bank.h"
 #include "sound/playback.h"
@@ -174,7 +174,7 @@ std::string WholeWav(const std::string& cmf) {
         samples.append(reinterpret_cast<const char*>(s), 2 * n);
         return true;
     });
-    const auto header = host::WavHeader(48000, uint32_t(samples.size() / 2));
+    const auto header = WavHeader(48000, uint32_t(samples.size() / 2));
     return std::string(header.begin(), header.end()) + samples;
 }
 

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "export/midi_file.h"
+#include "export/midi_export.h"
+#include "formats/midi_file.h"
 #include "import_fixture.h"
 
 namespace {

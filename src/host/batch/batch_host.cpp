@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/sound/vgm_file.h"
+#include "formats/vgm_file.h"
 
 namespace host {
 
@@ -20,6 +20,11 @@ constexpr int kMostTail = 2 * kExportRate;    // the last notes' release
 // that the notes sounding at the end have near the level they have with
 // sound all along.
 constexpr long long kSoundedBeforeEnd = 4 * kExportRate;
+
+// The chip's writes into a VGM log.
+void VgmWatch(void* log, uint64_t chipSample, int reg, int value) {
+    VgmWrite(*static_cast<VgmLog*>(log), chipSample, kChipRate, reg, value);
+}
 
 bool AllZero(const int16_t* s, size_t n) {
     return std::all_of(s, s + n, [](int16_t v) { return v == 0; });

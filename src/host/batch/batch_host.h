@@ -13,6 +13,8 @@
 #include "host/host.h"
 #include "host/sound/driver_card.h"
 
+struct VgmLog;
+
 namespace host {
 
 constexpr int kExportRate = 48000;  // the rate of the live outputs
@@ -25,8 +27,6 @@ struct RenderedMusic {
 
 // Takes the samples of one block as they are rendered; false: stop.
 using SampleTaker = std::function<bool(const int16_t* samples, size_t count)>;
-
-struct VgmLog;
 
 // Every call goes to both cards; the answers are the first one's.
 class TwinCards : public SoundCard {

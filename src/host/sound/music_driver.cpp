@@ -323,31 +323,10 @@ void EndMusic(MusicDriver& d) {
     PartNotesOff(d, d.music, -1);
 }
 
-bool ReadByte(MusicPlayer& m, uint8_t& b) {
-    if (m.pos >= m.length) return false;
-    b = m.music[m.pos++];
-    return true;
-}
-
-bool Skip(MusicPlayer& m, uint64_t n) {
-    if (n > m.length - m.pos) return false;
-    m.pos += size_t(n);
-    return true;
-}
-
-// A MIDI variable-length quantity; held below 2^32 whatever the bytes say.
-bool ReadQuantity(MusicPlayer& m, uint64_t& value) {
-    value = 0;
-    for (uint8_t b;;) {
-        if (!ReadByte(m, b)) return false;
-        value = std::min<uint64_t>((value << 7) | (b & 0x7F), 0xFFFFFFFFu);
-        if (!(b & 0x80)) return true;
-    }
-}
-
 bool ScheduleNext(MusicDriver& d) {
+    MusicPlayer& m = d.player;
     uint64_t delta;
-    if (!ReadQuantity(d.player, delta)) return false;
+    if (!ReadCmfDelta(m.music, m.length, m.cursor, delta)) return false;
     d.player.eventTick += delta;
     d.player.eventSample = SampleOfTick(d.player, d.player.eventTick);
     return true;
@@ -356,45 +335,10 @@ bool ScheduleNext(MusicDriver& d) {
 // One event of the music block; false when the music has ended.
 bool PlayEvent(MusicDriver& d) {
     MusicPlayer& m = d.player;
-    uint8_t b;
-    if (!ReadByte(m, b)) return false;
-    int status = b, first = -1;
-    if (b < 0x80) {
-        if (!m.runningStatus) return true;  // a stray data byte: passed over
-        status = m.runningStatus;
-        first = b;
-    } else if (b < 0xF0) {
-        m.runningStatus = b;
-    } else {
-        uint64_t length;
-        switch (b) {
-            case 0xF0:
-            case 0xF7:  // sysex: a length and its bytes
-                return ReadQuantity(m, length) && Skip(m, length);
-            case 0xFF: {  // meta event; end of track carries no length in CMF
-                uint8_t type;
-                if (!ReadByte(m, type) || type == 0x2F) return false;
-                return ReadQuantity(m, length) && Skip(m, length);
-            }
-            case 0xF2: return Skip(m, 2);
-            case 0xF1:
-            case 0xF3: return Skip(m, 1);
-            default: return true;  // one-byte system messages
-        }
-    }
-    uint8_t x;
-    if (first < 0) {
-        if (!ReadByte(m, x)) return false;
-        first = x;
-    }
-    int second = 0;
-    int kind = status & 0xF0;
-    if (kind != 0xC0 && kind != 0xD0) {
-        if (!ReadByte(m, x)) return false;
-        second = x;
-    }
-    ChannelMessage(d, d.music, status, first & 0x7F, second & 0x7F);
-    return true;
+    CmfMessage e;
+    const CmfStep step = ReadCmfEvent(m.music, m.length, m.cursor, e);
+    if (step == CmfStep::Message) ChannelMessage(d, d.music, e.status, e.a, e.b);
+    return step != CmfStep::End;
 }
 
 // count chip samples: the player's events as they fall due, and between them
@@ -439,7 +383,8 @@ void DriverInit(MusicDriver& d, int outRate) {
     ChipReset(d.chip);
     ResamplerInit(d.resampler, outRate);
     LimiterInit(d.limiter, d.resampler.outRate);
-    d.player.length = d.player.pos = 0;
+    d.player.length = 0;
+    d.player.cursor = CmfCursor{};
     d.player.playing = d.player.paused = false;
     d.player.divisor = kDefaultDivisor;
     d.music = FmPart{};
@@ -505,8 +450,7 @@ void DriverPlay(MusicDriver& d, const uint8_t* music, size_t length) {
     MusicPlayer& m = d.player;
     m.length = std::min(length, kMusicCapacity);
     if (m.length) std::memcpy(m.music, music, m.length);
-    m.pos = 0;
-    m.runningStatus = 0;
+    m.cursor = CmfCursor{};
     m.samples = m.baseTick = m.eventTick = 0;
     m.playing = true;
     d.status = 1;

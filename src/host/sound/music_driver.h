@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/cmf_events.h"
 #include "host/host.h"
 #include "host/sound/opl_chip.h"
 
@@ -50,10 +51,9 @@ struct FmVoice {
 struct MusicPlayer {
     uint8_t music[kMusicCapacity];
     size_t length = 0;
-    size_t pos = 0;
+    CmfCursor cursor;
     bool playing = false;
     bool paused = false;
-    uint8_t runningStatus = 0;
     uint32_t divisor = kDefaultDivisor;
     uint64_t samples = 0;      // chip samples played since the start (or the last clock change)
     uint64_t baseTick = 0;     // tick at samples == 0

@@ -1,44 +1,16 @@
 #include "host/sound/wav_file.h"
 
-#include <algorithm>
 #include <bit>
-#include <cstring>
+
+#include "formats/wav_file.h"
 
 namespace host {
 
 namespace {
 
-constexpr size_t kHeaderBytes = kWavHeaderBytes;
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void MakeHeader(uint8_t* h, int rate, uint32_t frames) {
-    static const uint8_t kStart[16] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-    std::copy(kStart, kStart + 16, h);
-    uint32_t bytes = frames * 2;
-    Put32(h + 4, 36 + bytes);
-    Put32(h + 16, 16);
-    Put16(h + 20, 1);  // PCM
-    Put16(h + 22, 1);  // mono
-    Put32(h + 24, uint32_t(rate));
-    Put32(h + 28, uint32_t(rate) * 2);
-    Put16(h + 32, 2);
-    Put16(h + 34, 16);
-    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
-    Put32(h + 40, bytes);
-}
-
 bool WriteHeader(WavWriter& w) {
-    uint8_t h[kHeaderBytes];
-    MakeHeader(h, w.rate, w.frames);
-    return std::fwrite(h, 1, kHeaderBytes, w.file) == kHeaderBytes;
+    const auto h = WavHeader(w.rate, w.frames);
+    return std::fwrite(h.data(), 1, h.size(), w.file) == h.size();
 }
 
 }  // namespace
@@ -59,8 +31,7 @@ bool WavOpen(WavWriter& w, const std::string& path, int rate) {
 void WavAppend(WavWriter& w, const int16_t* samples, int count) {
     static_assert(std::endian::native == std::endian::little, "samples are written as they lie in memory");
     if (!w.file || w.failed || count <= 0) return;
-    // A WAV file's sizes are 32 bits: at 48 kHz that is some 12 hours.
-    if (w.frames + uint64_t(count) > 0x7FFFFFF0u / 2) return;
+    if (w.frames + uint64_t(count) > kWavMostFrames) return;
     if (std::fwrite(samples, 2, size_t(count), w.file) != size_t(count)) {
         w.failed = true;
         return;
@@ -81,12 +52,6 @@ void WavClose(WavWriter& w) {
     WavUpdateHeader(w);
     std::fclose(w.file);
     w.file = nullptr;
-}
-
-std::array<uint8_t, kWavHeaderBytes> WavHeader(int rate, uint32_t frames) {
-    std::array<uint8_t, kWavHeaderBytes> h;
-    MakeHeader(h.data(), rate, frames);
-    return h;
 }
 
 }  // namespace host

@@ -1,14 +1,11 @@
-// WAV files of 16-bit mono samples, written as they come. The header is
-// brought up to date now and then, so the file is whole even if the program
-// is killed.
+// WAV files of 16-bit mono samples, written to disk as they come. The header
+// is brought up to date now and then, so the file is whole even if the
+// program is killed.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace host {
 
@@ -23,8 +20,5 @@ bool WavOpen(WavWriter& w, const std::string& path, int rate);
 void WavAppend(WavWriter& w, const int16_t* samples, int count);
 void WavUpdateHeader(WavWriter& w);
 void WavClose(WavWriter& w);
-constexpr size_t kWavHeaderBytes = 44;
-// The header of a file of that many frames; the samples follow it.
-std::array<uint8_t, kWavHeaderBytes> WavHeader(int rate, uint32_t frames);
 
 }  // namespace host

@@ -1,10 +1,6 @@
-#include "host/sound/vgm_file.h"
+#include "formats/vgm_file.h"
 
 #include <algorithm>
-
-#include "host/sound/opl_chip.h"
-
-namespace host {
 
 namespace {
 
@@ -36,10 +32,9 @@ void VgmBegin(VgmLog& log, uint64_t chipClock) {
     log.startClock = chipClock;
 }
 
-void VgmWatch(void* context, uint64_t chipSample, int reg, int value) {
-    VgmLog& log = *static_cast<VgmLog*>(context);
+void VgmWrite(VgmLog& log, uint64_t chipSample, int chipRate, int reg, int value) {
     const uint64_t since = chipSample > log.startClock ? chipSample - log.startClock : 0;
-    const uint64_t at = (2 * since * kVgmRate + kChipRate) / (2 * uint64_t(kChipRate));
+    const uint64_t at = (2 * since * kVgmRate + uint64_t(chipRate)) / (2 * uint64_t(chipRate));
     if (at > log.samples) Wait(log, at - log.samples);
     log.commands.insert(log.commands.end(), {0x5A, uint8_t(reg), uint8_t(value)});
 }
@@ -79,5 +74,3 @@ std::vector<uint8_t> VgmTag(const std::u16string& title) {
     Put32(out, 8, uint32_t(texts.size()));
     return out;
 }
-
-}  // namespace host
