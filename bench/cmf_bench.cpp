@@ -20,7 +20,7 @@ void BuildLargestSong(benchmark::State& state) {
     LoadResidentBank(p);
     FillWithSixteenths(p, int(state.range(0)));
     for (auto _ : state) {
-        CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+        CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
         benchmark::DoNotOptimize(r);
     }
 }

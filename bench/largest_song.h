@@ -8,7 +8,7 @@
 #include "score/song_model.h"
 
 inline void FillWithSixteenths(Program& p, int signature) {
-    SetSignature(p, signature);
+    SetSignature(p.song, signature);
     p.song.VoicesUsed = kVoices;
     p.song.MeasureCount = kMeasures;
     for (int v = 1; v <= kVoices; ++v)

@@ -88,7 +88,7 @@ void BM_PlayingPass(benchmark::State& state) {
     // Sixty measures of sixteenths in nine voices would not fit the image
     // twelve times over: one voice of a dotted half note a measure does.
     p.song.MeasureCount = kMeasures;
-    SetSignature(p, 2);
+    SetSignature(p.song, 2);
     for (int m = 1; m <= kMeasures; ++m) {
         p.song.MeasureNotes[1][m] = " 413" + std::string(kMeasureTextLength - 4, ' ');
         p.song.MeasureFill[1][m] = 12;

@@ -65,7 +65,7 @@ CmfRead ReadCmfFile(Program& p, const FileName& name) {
     if (version < 0x0101) return CmfRead::OldVersion;
     // Play plays this file until the song changes.
     p.CmfImageFrom = ImageFrom::CmfFile;
-    p.ImageSong = SongConversion(p);
+    p.ImageSong = SongConversion(p.song);
     return CmfRead::Ok;
 }
 

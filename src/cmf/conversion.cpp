@@ -54,16 +54,16 @@ struct VoiceState {
 
 // Reads the note at the voice's position and writes its note-on; a voice
 // without another code falls silent.
-void NextNote(const Program& p, int voice, VoiceState& vs, ImageWriter& w) {
+void NextNote(const Song& song, int voice, VoiceState& vs, ImageWriter& w) {
     if (vs.pos + 3 > vs.stream.size()) {
         vs.active = false;
         return;
     }
     JoinedNote note = JoinNote(vs.stream, vs.pos);
     vs.pos += 3 * size_t(note.codes - 1);
-    vs.remaining = NoteTicks(note.sixteenths, p.song.DurationScale);
+    vs.remaining = NoteTicks(note.sixteenths, song.DurationScale);
     vs.key = note.key;
-    int velocity = note.rest ? 0 : (p.song.VoiceVelocity[voice] & 0xFF);
+    int velocity = note.rest ? 0 : (song.VoiceVelocity[voice] & 0xFF);
     w.Event({0x90 + voice - 1, note.key, velocity});
 }
 
@@ -84,39 +84,39 @@ JoinedNote JoinNote(const std::string& stream, size_t pos) {
     return note;
 }
 
-std::vector<int> PlayingOrder(const Program& p) {
+std::vector<int> PlayingOrder(const Song& song) {
     std::vector<int> order;
     auto add = [&](int from, int to) {
         for (int m = std::max(from, 1); m <= std::min(to, kMeasures); ++m) order.push_back(m);
     };
-    if (p.song.SequenceCount > 0) {
-        for (int s = 1; s <= std::min(p.song.SequenceCount, 12); ++s) add(p.song.SequenceFrom[s], p.song.SequenceTo[s]);
+    if (song.SequenceCount > 0) {
+        for (int s = 1; s <= std::min(song.SequenceCount, 12); ++s) add(song.SequenceFrom[s], song.SequenceTo[s]);
     } else {
-        add(1, p.song.MeasureCount);
+        add(1, song.MeasureCount);
     }
     return order;
 }
 
-std::string VoiceStream(const Program& p, int voice, int from) {
+std::string VoiceStream(const Song& song, int voice, int from) {
     std::string stream;
-    std::vector<int> order = PlayingOrder(p);
+    std::vector<int> order = PlayingOrder(song);
     for (size_t k = size_t(std::max(from, 0)); k < order.size(); ++k)
-        stream += StripMeasure(p.song.MeasureNotes[voice][order[k]]);
+        stream += StripMeasure(song.MeasureNotes[voice][order[k]]);
     return stream;
 }
 
 // Voice 1 keeps the time: every voice's measures are complete, so they start
 // together unless a measure is over-full. A note tied over a bar line puts
 // the bar where its codes before it end.
-std::vector<MeasureStart> MeasureStarts(const Program& p, int from) {
-    std::vector<int> order = PlayingOrder(p);
+std::vector<MeasureStart> MeasureStarts(const Song& song, int from) {
+    std::vector<int> order = PlayingOrder(song);
     std::vector<int> measures;
     std::vector<size_t> offsets;  // where each measure's codes begin in the stream
     std::string stream;
     for (size_t k = size_t(std::max(from, 0)); k < order.size(); ++k) {
         measures.push_back(order[k]);
         offsets.push_back(stream.size());
-        stream += StripMeasure(p.song.MeasureNotes[1][order[k]]);
+        stream += StripMeasure(song.MeasureNotes[1][order[k]]);
     }
     std::vector<MeasureStart> starts;
     int64_t tick = 0;
@@ -126,10 +126,10 @@ std::vector<MeasureStart> MeasureStarts(const Program& p, int from) {
         for (int c = 0; c < note.codes; ++c) {
             size_t at = pos + 3 * size_t(c);
             while (starts.size() < offsets.size() && offsets[starts.size()] <= at)
-                starts.push_back({tick + NoteTicks(before, p.song.DurationScale), measures[starts.size()]});
+                starts.push_back({tick + NoteTicks(before, song.DurationScale), measures[starts.size()]});
             before += ParseNoteCode(stream.substr(at, 3)).length;
         }
-        tick += NoteTicks(note.sixteenths, p.song.DurationScale);
+        tick += NoteTicks(note.sixteenths, song.DurationScale);
         pos += 3 * size_t(note.codes);
     }
     while (starts.size() < offsets.size()) starts.push_back({tick, measures[starts.size()]});
@@ -139,35 +139,35 @@ std::vector<MeasureStart> MeasureStarts(const Program& p, int from) {
 namespace {
 
 // The header, each voice's instrument, and a blank record before the music.
-void WriteHeader(const Program& p, int voices, ImageWriter& w) {
+void WriteHeader(const Song& song, int voices, ImageWriter& w) {
     CmfHeader h;
     h.instrumentOffset = kCmfHeaderSize;
     h.musicOffset = uint16_t(kCmfHeaderSize + 16 * (voices + 1));
     // Ticks per quarter note: what a quarter lasts at the song's tempo, so
     // that a reader of the file finds its beat (48 at the default tempo).
-    h.ticksPerQuarter = uint16_t(NoteTicks(4, p.song.DurationScale));
+    h.ticksPerQuarter = uint16_t(NoteTicks(4, song.DurationScale));
     h.ticksPerSecond = kCmfDefaultTicksPerSecond;
     for (int c = 0; c < voices; ++c) h.channelInUse[c] = 1;
     h.instrumentCount = uint16_t(voices);
-    h.tempo = uint16_t(p.song.Tempo);
+    h.tempo = uint16_t(song.Tempo);
     std::vector<CmfInstrument> records;
     for (int v = 1; v <= voices; ++v) {
-        const int slot = std::clamp(p.song.VoiceInstrument[v], 1, 16);
-        std::copy_n(p.song.InstrumentCache[slot], 16, records.emplace_back().begin());
+        const int slot = std::clamp(song.VoiceInstrument[v], 1, 16);
+        std::copy_n(song.InstrumentCache[slot], 16, records.emplace_back().begin());
     }
     for (uint8_t b : CmfHeadBytes(h, records)) w.Byte(b);
 }
 
-void WriteMusic(const Program& p, int voices, int from, ImageWriter& w) {
+void WriteMusic(const Song& song, int voices, int from, ImageWriter& w) {
     w.Event({0xB0, 0x67, 0x00});
     for (int c = 0; c < voices; ++c) w.Event({0xC0 + c, c});
 
     VoiceState vs[kVoices + 1];
     for (int v = 1; v <= voices; ++v) {
-        vs[v].stream = VoiceStream(p, v, from);
+        vs[v].stream = VoiceStream(song, v, from);
         vs[v].active = !vs[v].stream.empty();
     }
-    for (int v = 1; v <= voices; ++v) NextNote(p, v, vs[v], w);
+    for (int v = 1; v <= voices; ++v) NextNote(song, v, vs[v], w);
 
     for (;;) {
         if (w.full) return;
@@ -189,7 +189,7 @@ void WriteMusic(const Program& p, int voices, int from, ImageWriter& w) {
         for (int v = 1; v <= voices; ++v) {
             if (!ending[v]) continue;
             vs[v].pos += 3;
-            NextNote(p, v, vs[v], w);
+            NextNote(song, v, vs[v], w);
         }
     }
     w.Event({0xFF, 0x2F});
@@ -277,14 +277,14 @@ ParsedNote ParseNoteCode(const std::string& code) {
     return n;
 }
 
-CmfBuildResult BuildCmfImage(const Program& p, std::vector<uint8_t>& image, int from) {
+CmfBuildResult BuildCmfImage(const Song& song, std::vector<uint8_t>& image, int from) {
     std::fill(image.begin(), image.end(), 0);
     CmfBuildResult r;
-    const int voices = std::clamp(p.song.VoicesUsed, 1, kVoices);
-    const int measures = std::clamp(p.song.MeasureCount, 0, kMeasures);
+    const int voices = std::clamp(song.VoicesUsed, 1, kVoices);
+    const int measures = std::clamp(song.MeasureCount, 0, kMeasures);
     for (int v = 1; v <= voices; ++v) {
         for (int m = 1; m <= measures; ++m) {
-            if (p.song.MeasureFill[v][m] < p.song.MeasureLength) {
+            if (song.MeasureFill[v][m] < song.MeasureLength) {
                 r.status = CmfBuildStatus::IncompleteMeasure;
                 r.voice = v;
                 r.measure = m;
@@ -293,8 +293,8 @@ CmfBuildResult BuildCmfImage(const Program& p, std::vector<uint8_t>& image, int 
         }
     }
     ImageWriter w{image};
-    WriteHeader(p, voices, w);
-    WriteMusic(p, voices, from, w);
+    WriteHeader(song, voices, w);
+    WriteMusic(song, voices, from, w);
     if (w.full) {
         std::fill(image.begin(), image.end(), 0);
         r.status = CmfBuildStatus::TooLarge;
@@ -304,16 +304,16 @@ CmfBuildResult BuildCmfImage(const Program& p, std::vector<uint8_t>& image, int 
     return r;
 }
 
-std::vector<uint8_t> SongConversion(const Program& p) {
+std::vector<uint8_t> SongConversion(const Song& song) {
     std::vector<uint8_t> image(kCmfImageSize);
-    CmfBuildResult r = BuildCmfImage(p, image);
+    CmfBuildResult r = BuildCmfImage(song, image);
     if (r.status != CmfBuildStatus::Ok) return {0, uint8_t(r.status), uint8_t(r.voice), uint8_t(r.measure)};
     image.resize(size_t(r.length));
     return image;
 }
 
 bool SongChangedSinceImage(const Program& p) {
-    return p.CmfImageFrom == ImageFrom::Nothing || SongConversion(p) != p.ImageSong;
+    return p.CmfImageFrom == ImageFrom::Nothing || SongConversion(p.song) != p.ImageSong;
 }
 
 void ConvertSong(Program& p) {
@@ -335,7 +335,7 @@ void ConvertSong(Program& p) {
     PrintAt(p, ShownName(TitleBase(shown) + ".CMF", 25), 14, 35, 31);
     Flush(p);
 
-    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
     if (r.status == CmfBuildStatus::IncompleteMeasure) ShowIncompleteMeasure(p, r.voice, r.measure);
     if (r.status == CmfBuildStatus::TooLarge) ShowTooLarge(p);
     if (r.status == CmfBuildStatus::Ok) p.CmfLength = r.length;
@@ -347,8 +347,8 @@ void ConvertSong(Program& p) {
     if (r.status == CmfBuildStatus::Ok) {
         // Made with Play Voice's velocities, the image is still the song's.
         p.CmfImageFrom = ImageFrom::Song;
-        p.ImageSong = SongConversion(p);
-        p.ImageMeasures = MeasureStarts(p);
+        p.ImageSong = SongConversion(p.song);
+        p.ImageMeasures = MeasureStarts(p.song);
     }
     if (p.PlayVoiceActive && r.status == CmfBuildStatus::Ok) PlayCmfImage(p);
 }

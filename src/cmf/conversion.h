@@ -29,22 +29,22 @@ struct CmfBuildResult {
 // Writes the image of the song into image (its whole size is the buffer, all
 // of it rewritten), its music from place `from` (0-based) of the playing
 // order on. A refused song leaves the image all zero.
-CmfBuildResult BuildCmfImage(const Program& p, std::vector<uint8_t>& image, int from = 0);
+CmfBuildResult BuildCmfImage(const Song& song, std::vector<uint8_t>& image, int from = 0);
 // Ticks of a note or rest of the given sixteenths at a duration scale.
 int NoteTicks(int sixteenths, int durationScale);
 
 // The measures in playing order: the sequence when there is one, else
 // measures 1 to MeasureCount.
-std::vector<int> PlayingOrder(const Program& p);
+std::vector<int> PlayingOrder(const Song& song);
 // A voice's 3-character codes for its measures in playing order, from place
 // `from` (0-based) of that order on.
-std::string VoiceStream(const Program& p, int voice, int from = 0);
+std::string VoiceStream(const Song& song, int voice, int from = 0);
 // Each measure of the playing order from place `from` on, with the tick at
 // which it starts in music that begins there.
-std::vector<MeasureStart> MeasureStarts(const Program& p, int from = 0);
+std::vector<MeasureStart> MeasureStarts(const Song& song, int from = 0);
 // The song as a conversion would make it now: the image's bytes, or for a
 // song that cannot be converted a short mark of why (never an image's).
-std::vector<uint8_t> SongConversion(const Program& p);
+std::vector<uint8_t> SongConversion(const Song& song);
 // The image no longer holds what the song would give.
 bool SongChangedSinceImage(const Program& p);
 // The note at a stream position (0-based, a code's first character) as the

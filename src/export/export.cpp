@@ -124,7 +124,7 @@ bool ConvertLoadedSong(Program& p, const std::string& name) {
         Say(name, "Stavit File not Converted (the song has no measures)");
         return false;
     }
-    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
     switch (r.status) {
         case CmfBuildStatus::Ok: p.CmfLength = r.length; return true;
         case CmfBuildStatus::IncompleteMeasure:

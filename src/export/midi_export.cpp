@@ -36,7 +36,7 @@ MidiTrack VoiceTrack(const Program& p, int voice) {
     AddMidiTrackName(t, "Voice " + std::to_string(voice));
     const int program = GeneralMidiProgram(p.song.InstrumentNames[slot]) - 1;
     t.events.push_back(Message(0, uint8_t(0xC0 | channel), uint8_t(program)));
-    const std::string stream = VoiceStream(p, voice);
+    const std::string stream = VoiceStream(p.song, voice);
     uint64_t tick = 0;
     for (size_t pos = 0; pos + 3 <= stream.size();) {
         JoinedNote note = JoinNote(stream, pos);

@@ -123,7 +123,7 @@ void SettleSong(Program& p) {
     for (int v = 1; v <= kVoices; ++v)
         p.song.VoiceInstrumentName[v] = p.song.InstrumentNames[p.song.VoiceInstrument[v]];
     p.CurrentPage = p.CurrentMeasure = p.CurrentVoice = 1;
-    SetSignature(p, p.song.SignatureIndex);
+    SetSignature(p.song, p.song.SignatureIndex);
 }
 
 void ShowSong(Program& p, bool bareStaff) {

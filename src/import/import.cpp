@@ -56,7 +56,10 @@ ImportResult ImportFile(Program& p, const FileName& name, ImportKind kind) {
         result.refusal = read.music.notes.empty() ? "the file holds no notes" : "the file holds only percussion";
         return result;
     }
-    result.report = MakeSong(p, read.music);
+    EmptySong(p);
+    result.report = MakeSong(p.song, read.music);
+    p.LastPage = (p.song.MeasureCount + 2) / 3;
+    SettleSong(p);
     return result;
 }
 

@@ -237,7 +237,7 @@ int LikeliestSharps(const std::vector<Voice>& voices) {
     return best;
 }
 
-void SetKeySignature(Program& p, const MusicEvents& m, const std::vector<Voice>& voices,
+void SetKeySignature(Song& song, const MusicEvents& m, const std::vector<Voice>& voices,
                      std::vector<std::string>& report) {
     int sharps = m.sharps;
     if (!m.hasKeySignature) {
@@ -245,7 +245,7 @@ void SetKeySignature(Program& p, const MusicEvents& m, const std::vector<Voice>&
         std::string key = kMajorKeys[sharps + 7];
         report.push_back("No key signature: " + key + " major, the key of the most notes");
     }
-    KeyFlagsOfSharps(sharps, p.song.KeySharp, p.song.KeyFlat);
+    KeyFlagsOfSharps(sharps, song.KeySharp, song.KeyFlat);
     if (m.laterKeySignatures)
         report.push_back(Count(m.laterKeySignatures, "later key signature", "later key signatures") + " left out");
 }
@@ -293,9 +293,9 @@ SpelledNote RestPlace(const Voice& v) {
 
 // Writes a voice into measures 1..measures; returns how many of its notes
 // sound again after three tied codes.
-int WriteVoice(Program& p, int voice, const Voice& v, int measures) {
+int WriteVoice(Song& song, int voice, const Voice& v, int measures) {
     const SpelledNote rest = RestPlace(v);
-    const int length = p.song.MeasureLength;
+    const int length = song.MeasureLength;
     size_t next = 0;  // first note not yet ended
     int codesOfNote = 0, restruck = 0;
     for (int m = 1; m <= measures; ++m) {
@@ -313,7 +313,7 @@ int WriteVoice(Program& p, int voice, const Voice& v, int measures) {
                 codesOfNote = 0;
             }
             const int until = std::min(n.end, to);
-            const SpelledNote spelled = SpellMidiKey(n.key, p.song.KeySharp, p.song.KeyFlat);
+            const SpelledNote spelled = SpellMidiKey(n.key, song.KeySharp, song.KeyFlat);
             const std::vector<int> lengths = Lengths(until - at);
             for (size_t i = 0; i < lengths.size(); ++i) {
                 const bool tied = i + 1 < lengths.size() || n.end > to;
@@ -324,8 +324,8 @@ int WriteVoice(Program& p, int voice, const Voice& v, int measures) {
             if (n.end > to) break;  // it goes on in the next measure
         }
         rests(to);
-        p.song.MeasureNotes[voice][m] = w.text;
-        p.song.MeasureFill[voice][m] = w.fill;
+        song.MeasureNotes[voice][m] = w.text;
+        song.MeasureFill[voice][m] = w.fill;
     }
     return restruck;
 }
@@ -337,23 +337,23 @@ int Median(std::vector<int> values) {
     return values[(values.size() - 1) / 2];
 }
 
-int SlotNamed(const Program& p, const std::string& name) {
+int SlotNamed(const Song& song, const std::string& name) {
     for (int slot = 1; slot <= 16; ++slot)
-        if (p.song.InstrumentNames[slot] == name) return slot;
+        if (song.InstrumentNames[slot] == name) return slot;
     return 0;
 }
 
 // A CMF file's own instrument: the cache slot of the same sound, 0 for none.
-int SlotOfRecord(const Program& p, const std::array<uint8_t, 16>& record) {
+int SlotOfRecord(const Song& song, const std::array<uint8_t, 16>& record) {
     for (int slot = 1; slot <= 16; ++slot)
-        if (std::memcmp(p.song.InstrumentCache[slot], record.data(), kSoundBytes) == 0) return slot;
+        if (std::memcmp(song.InstrumentCache[slot], record.data(), kSoundBytes) == 0) return slot;
     return 0;
 }
 
 // A CMF file's instruments are its own sounds: a voice plays the cache's
 // instrument of the same sound, or the file's, put into a slot no voice of
 // the song plays (the highest first). Returns the slots taken.
-std::vector<int> SetCmfInstruments(Program& p, const MusicEvents& m, const std::vector<Voice>& voices,
+std::vector<int> SetCmfInstruments(Song& song, const MusicEvents& m, const std::vector<Voice>& voices,
                                    int& unknown) {
     bool played[17] = {};
     std::vector<int> wanted(voices.size(), -1);  // the file's instrument, where the cache has none like it
@@ -362,36 +362,36 @@ std::vector<int> SetCmfInstruments(Program& p, const MusicEvents& m, const std::
         int slot = 0, match;
         if (size_t(program) >= m.instruments.size()) {
             ++unknown;
-            slot = InstrumentForProgram(p, 1, match);
-        } else if (!(slot = SlotOfRecord(p, m.instruments[size_t(program)]))) {
+            slot = InstrumentForProgram(song, 1, match);
+        } else if (!(slot = SlotOfRecord(song, m.instruments[size_t(program)]))) {
             wanted[i] = program;
         }
-        p.song.VoiceInstrument[i + 1] = slot;
+        song.VoiceInstrument[i + 1] = slot;
         played[slot] = true;
     }
     std::vector<int> taken;
     int next = 16;
     for (size_t i = 0; i < voices.size(); ++i) {
         if (wanted[i] < 0) continue;
-        int slot = SlotOfRecord(p, m.instruments[size_t(wanted[i])]);  // put in for an earlier voice
+        int slot = SlotOfRecord(song, m.instruments[size_t(wanted[i])]);  // put in for an earlier voice
         if (!slot) {
             while (played[next]) --next;
             slot = next;
-            std::memcpy(p.song.InstrumentCache[slot], m.instruments[size_t(wanted[i])].data(), 16);
-            p.song.InstrumentNames[slot] = "CMF #" + std::to_string(wanted[i]);
+            std::memcpy(song.InstrumentCache[slot], m.instruments[size_t(wanted[i])].data(), 16);
+            song.InstrumentNames[slot] = "CMF #" + std::to_string(wanted[i]);
             played[slot] = true;
             taken.push_back(slot);
         }
-        p.song.VoiceInstrument[i + 1] = slot;
+        song.VoiceInstrument[i + 1] = slot;
     }
     return taken;
 }
 
-void SetInstruments(Program& p, const MusicEvents& m, const std::vector<Voice>& voices,
+void SetInstruments(Song& song, const MusicEvents& m, const std::vector<Voice>& voices,
                     std::vector<std::string>& report) {
     int family = 0, piano = 0, unknown = 0, laterPrograms = 0, velocities = 0;
     std::vector<int> taken;
-    if (m.cmf) taken = SetCmfInstruments(p, m, voices, unknown);
+    if (m.cmf) taken = SetCmfInstruments(song, m, voices, unknown);
     int lastPart = -1;
     for (size_t i = 0; i < voices.size(); ++i) {
         const int v = int(i) + 1;
@@ -400,14 +400,14 @@ void SetInstruments(Program& p, const MusicEvents& m, const std::vector<Voice>& 
         lastPart = voices[i].part;
         if (!m.cmf) {
             int match = 0;
-            p.song.VoiceInstrument[v] = InstrumentForProgram(p, std::max(part.program, 0) + 1, match);
+            song.VoiceInstrument[v] = InstrumentForProgram(song, std::max(part.program, 0) + 1, match);
             family += match == 1;
             piano += match == 2;
         }
         std::vector<int> velocity;
         for (const Note& n : voices[i].notes) velocity.push_back(n.velocity);
-        p.song.VoiceVelocity[v] = Median(velocity);
-        for (int x : velocity) velocities += x != p.song.VoiceVelocity[v];
+        song.VoiceVelocity[v] = Median(velocity);
+        for (int x : velocity) velocities += x != song.VoiceVelocity[v];
     }
     if (family)
         report.push_back(Count(family, "voice plays", "voices play") + " the nearest instrument of the program's family");
@@ -427,10 +427,10 @@ void SetInstruments(Program& p, const MusicEvents& m, const std::vector<Voice>& 
 
 }  // namespace
 
-int InstrumentForProgram(const Program& p, int program, int& match) {
+int InstrumentForProgram(const Song& song, int program, int& match) {
     int best = 0, bestDistance = 128;
     for (int slot = 1; slot <= 16; ++slot) {
-        const int own = ResidentGeneralMidiProgram(p.song.InstrumentNames[slot]);
+        const int own = ResidentGeneralMidiProgram(song.InstrumentNames[slot]);
         if (own == program) {
             match = 0;
             return slot;
@@ -444,19 +444,18 @@ int InstrumentForProgram(const Program& p, int program, int& match) {
         return best;
     }
     match = 2;
-    const int piano = SlotNamed(p, "PIANOJ");
+    const int piano = SlotNamed(song, "PIANOJ");
     return piano ? piano : 1;
 }
 
-std::vector<std::string> MakeSong(Program& p, const MusicEvents& m) {
+std::vector<std::string> MakeSong(Song& song, const MusicEvents& m) {
     std::vector<std::string> report(1);  // the summary goes first
-    EmptySong(p);
-    p.song.SignatureIndex = SignatureIndexOf(m, report);
-    SetSignature(p, p.song.SignatureIndex);
-    p.song.Tempo = TempoOf(m, report);
-    p.song.DurationScale = 240 - p.song.Tempo;
+    song.SignatureIndex = SignatureIndexOf(m, report);
+    SetSignature(song, song.SignatureIndex);
+    song.Tempo = TempoOf(m, report);
+    song.DurationScale = 240 - song.Tempo;
 
-    const std::vector<std::vector<Note>> parts = PartNotes(m, p.song.MeasureLength, report);
+    const std::vector<std::vector<Note>> parts = PartNotes(m, song.MeasureLength, report);
     std::vector<std::string> voiceReport;
     const std::vector<Voice> voices = ChooseVoices(parts, voiceReport);
     int end = 1, notes = 0;
@@ -464,26 +463,24 @@ std::vector<std::string> MakeSong(Program& p, const MusicEvents& m) {
         end = std::max(end, v.notes.back().end);
         notes += int(v.notes.size());
     }
-    SetKeySignature(p, m, voices, report);
+    SetKeySignature(song, m, voices, report);
     report.insert(report.end(), voiceReport.begin(), voiceReport.end());
 
-    p.song.VoicesUsed = std::max(int(voices.size()), 1);
-    p.song.MeasureCount = (end + p.song.MeasureLength - 1) / p.song.MeasureLength;
-    p.LastPage = (p.song.MeasureCount + 2) / 3;
+    song.VoicesUsed = std::max(int(voices.size()), 1);
+    song.MeasureCount = (end + song.MeasureLength - 1) / song.MeasureLength;
     for (int v = 1; v <= kVoices; ++v) {
-        p.song.VoiceInstrument[v] = 1;
-        p.song.VoiceVelocity[v] = 100;
+        song.VoiceInstrument[v] = 1;
+        song.VoiceVelocity[v] = 100;
     }
     int restruck = 0;
-    for (size_t i = 0; i < voices.size(); ++i) restruck += WriteVoice(p, int(i) + 1, voices[i], p.song.MeasureCount);
-    if (voices.empty()) WriteVoice(p, 1, Voice{}, p.song.MeasureCount);  // every note cut: one voice of rests
+    for (size_t i = 0; i < voices.size(); ++i) restruck += WriteVoice(song, int(i) + 1, voices[i], song.MeasureCount);
+    if (voices.empty()) WriteVoice(song, 1, Voice{}, song.MeasureCount);  // every note cut: one voice of rests
     if (restruck)
         report.push_back(Count(restruck, "long note sounds", "long notes sound") + " again after three tied values");
-    SetInstruments(p, m, voices, report);
+    SetInstruments(song, m, voices, report);
 
     report[0] = Count(notes, "note", "notes") + " in " + Count(int(voices.size()), "voice", "voices") + ", " +
-                Count(p.song.MeasureCount, "measure", "measures") + " of " + p.song.SignatureText + ", Tempo " +
-                std::to_string(p.song.Tempo);
-    SettleSong(p);
+                Count(song.MeasureCount, "measure", "measures") + " of " + song.SignatureText + ", Tempo " +
+                std::to_string(song.Tempo);
     return report;
 }

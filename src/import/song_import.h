@@ -9,14 +9,15 @@
 
 #include "import/music_events.h"
 
-struct Program;
+#include "song.h"
 
-// Replaces the song in memory with the music (the instrument cache is not
-// changed: voices take its instruments). Returns the report: what was made,
-// then every change made to fit the model, one line each.
-std::vector<std::string> MakeSong(Program& p, const MusicEvents& music);
+// Writes the music into an emptied song: signature, tempo, key, voices,
+// measures, instruments and velocities (the instrument cache is kept: voices
+// take its instruments). Returns the report: what was made, then every
+// change made to fit the model, one line each.
+std::vector<std::string> MakeSong(Song& song, const MusicEvents& music);
 
 // General MIDI program 1-128 to an instrument slot 1-16 of the cache: the
 // resident instrument of that program, else the nearest of its family, else
 // PIANOJ. match: 0 the program's own, 1 of its family, 2 PIANOJ.
-int InstrumentForProgram(const Program& p, int program, int& match);
+int InstrumentForProgram(const Song& song, int program, int& match);

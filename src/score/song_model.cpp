@@ -53,14 +53,14 @@ std::string MeasureText(const Program& p, int voice, int measure) {
     return text.empty() ? std::string(kMeasureTextLength, ' ') : text;
 }
 
-void SetSignature(Program& p, int index) {
+void SetSignature(Song& song, int index) {
     static const char* kTexts[] = {"4/4", "3/4", "6/8", "2/4"};
     static const int kLengths[] = {16, 12, 12, 8};
     if (index < 1) index = 1;
     if (index > 4) index = 4;
-    p.song.SignatureIndex = index;
-    p.song.SignatureText = kTexts[index - 1];
-    p.song.MeasureLength = kLengths[index - 1];
+    song.SignatureIndex = index;
+    song.SignatureText = kTexts[index - 1];
+    song.MeasureLength = kLengths[index - 1];
 }
 
 std::string NoteLengthTextOf(int noteLength) {

@@ -35,7 +35,7 @@ void StartMeasure(Program& p, int voice, int measure);
 std::string MeasureText(const Program& p, int voice, int measure);
 
 // SignatureText and MeasureLength from an index 1-4.
-void SetSignature(Program& p, int index);
+void SetSignature(Song& song, int index);
 // The status-bar text of a note length ("1/4", "1/8.", ...).
 std::string NoteLengthTextOf(int noteLength);
 // Voice colour attribute of a voice 1-9.

@@ -149,7 +149,7 @@ int PageOfStep(const Program& p, const UndoStep& s) {
 void ApplyStep(Program& p, const UndoStep& s, bool back) {
     ApplyChanges(p.song, s, back);
     ApplyChanges(p.Undo.last, s, back);
-    SetSignature(p, p.song.SignatureIndex);
+    SetSignature(p.song, p.song.SignatureIndex);
 
     p.CurrentPage = PageOfStep(p, s);
     RedrawPage(p);

@@ -165,7 +165,7 @@ void VoiceDown(Program& p) {
 // Only the bar and the information line change; notes stay as they are.
 void ChangeSignature(Program& p, int index, const char* label, int column) {
     PressButton(p, label, column);
-    SetSignature(p, index);
+    SetSignature(p.song, index);
     ShowValue(p, p.song.SignatureText, 66, 4);
     ShowInfoLine(p);
     ReleaseButton(p, label, column);

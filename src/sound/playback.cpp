@@ -101,7 +101,7 @@ void Play(Program& p) {
     // Measured on the song as it is now: another sequence may give the same
     // music, and so the same image, from other measures.
     const bool fromSong = p.CmfImageFrom == ImageFrom::Song;
-    ShowMusic(p, fromSong, fromSong ? MeasureStarts(p) : std::vector<MeasureStart>{});
+    ShowMusic(p, fromSong, fromSong ? MeasureStarts(p.song) : std::vector<MeasureStart>{});
 }
 
 void PlayFromHere(Program& p, int measure) {
@@ -117,19 +117,19 @@ void PlayFromHere(Program& p, int measure) {
     const bool ready = ImageOfSongNow(p);
     p.CursorRow = row, p.CursorColumn = column;
     if (!ready) return;
-    std::vector<int> order = PlayingOrder(p);
+    std::vector<int> order = PlayingOrder(p.song);
     auto place = std::find(order.begin(), order.end(), measure);
     if (place == order.end()) return Beep(p);  // a measure the song does not play
     const int from = int(place - order.begin());
     std::vector<uint8_t> image(kCmfImageSize);
-    if (BuildCmfImage(p, image, from).status != CmfBuildStatus::Ok) {
+    if (BuildCmfImage(p.song, image, from).status != CmfBuildStatus::Ok) {
         // The image is a loaded CMF file and the song cannot be converted:
         // the conversion says why.
         ConvertSong(p);
         return;
     }
     PlayCmfImage(p, image);
-    ShowMusic(p, true, MeasureStarts(p, from));
+    ShowMusic(p, true, MeasureStarts(p.song, from));
 }
 
 void PlayVoice(Program& p) {

@@ -79,7 +79,7 @@ TEST_F(Conversion, HeaderAndInstrumentBlockFollowTheVoices) {
     p.song.VoiceInstrument[3] = 16;
     p.song.InstrumentCache[16][15] = 0xAB;  // a reserved byte is copied as it stands
     p.song.Tempo = 150;
-    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
     ASSERT_EQ(r.status, CmfBuildStatus::Ok);
     const auto& im = p.CmfImage;
     EXPECT_EQ(Word(im, 8), 56 + 48);
@@ -103,7 +103,7 @@ TEST_F(Conversion, TwoVoicesMergeNoteOffsBeforeNoteOns) {
     SetMeasure(2, 1, {" 425", " 427"});  // C4 D4 halves
     p.song.VoiceVelocity[1] = 100;
     p.song.VoiceVelocity[2] = 80;
-    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
     ASSERT_EQ(r.status, CmfBuildStatus::Ok);
     const std::vector<uint8_t> music = {
         0x00, 0xB0, 0x67, 0x00, 0x00, 0xC0, 0x00, 0x00, 0xC1, 0x01,
@@ -128,7 +128,7 @@ class Ties : public SongFixture, public ::testing::WithParamInterface<TieCase> {
 TEST_P(Ties, JoinAtMostThreeCodesOfOneKey) {
     const TieCase& c = GetParam();
     for (size_t m = 0; m < c.measures.size(); ++m) SetMeasure(1, int(m + 1), c.measures[m]);
-    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
     ASSERT_EQ(r.status, CmfBuildStatus::Ok);
     EXPECT_EQ(ChannelNotes(ReadMusic(p.CmfImage, 72), 0), c.notes);
 }
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Conversion, RestWritesItsRowKeyAtVelocityZero) {
     SetMeasure(1, 1, {"R456", " 449", " 449", " 449"});  // quarter rest on the G4 row
-    ASSERT_EQ(BuildCmfImage(p, p.CmfImage).status, CmfBuildStatus::Ok);
+    ASSERT_EQ(BuildCmfImage(p.song, p.CmfImage).status, CmfBuildStatus::Ok);
     EXPECT_EQ(Bytes(p.CmfImage, 79, 87), std::vector<uint8_t>({0x00, 0x90, 0x07, 0x00, 0x30, 0x90, 0x07, 0x00}));
 }
 
@@ -162,7 +162,7 @@ TEST_F(Conversion, SlowestTempoWritesTwoByteDelta) {
     SetMeasure(1, 3, {" 401"});
     p.song.Tempo = 10;
     p.song.DurationScale = 230;
-    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
     ASSERT_EQ(r.status, CmfBuildStatus::Ok);
     EXPECT_EQ(Word(p.CmfImage, 38), 10);
     EXPECT_EQ(Bytes(p.CmfImage, 79, 88),
@@ -199,7 +199,7 @@ TEST_P(Sequences, DecideThePlayingOrderOfEveryVoice) {
         p.song.SequenceFrom[s + 1] = c.entries[s].first;
         p.song.SequenceTo[s + 1] = c.entries[s].second;
     }
-    ASSERT_EQ(BuildCmfImage(p, p.CmfImage).status, CmfBuildStatus::Ok);
+    ASSERT_EQ(BuildCmfImage(p.song, p.CmfImage).status, CmfBuildStatus::Ok);
     auto events = ReadMusic(p.CmfImage, 88);
     std::vector<Note> one, two;
     for (int m : c.measures) {
@@ -270,7 +270,7 @@ TEST_P(Completeness, FirstShortMeasureVoiceByVoice) {
     if (c.shortVoice1Measure) SetMeasure(1, c.shortVoice1Measure, {" 449"});
     if (c.shortVoice2Measure) p.song.MeasureNotes[2][c.shortVoice2Measure].clear(), p.song.MeasureFill[2][c.shortVoice2Measure] = 0;
     p.CmfImage[0] = 'X';
-    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
     EXPECT_EQ(r.status, CmfBuildStatus::IncompleteMeasure);
     EXPECT_EQ(r.voice, c.voice);
     EXPECT_EQ(r.measure, c.measure);
@@ -305,7 +305,7 @@ TEST_F(Conversion, IncompleteMeasureShowsTheRedBoxUntilAKey) {
 TEST_F(Conversion, OverFullMeasuresPass) {
     SetMeasure(1, 1, kFourQuarters);
     p.song.MeasureLength = 8;  // the time signature was changed to 2/4 afterwards
-    EXPECT_EQ(BuildCmfImage(p, p.CmfImage).status, CmfBuildStatus::Ok);
+    EXPECT_EQ(BuildCmfImage(p.song, p.CmfImage).status, CmfBuildStatus::Ok);
 }
 
 TEST_F(Conversion, NoMeasuresDoesNothing) {
@@ -322,7 +322,7 @@ TEST_F(Conversion, VoiceOfUnequalLengthEndsWithoutDoubleDelta) {
     // must still have exactly one delta in front of it.
     SetMeasure(1, 1, {" 425", " 425", " 449"});
     SetMeasure(2, 1, {" 425", " 425"});
-    ASSERT_EQ(BuildCmfImage(p, p.CmfImage).status, CmfBuildStatus::Ok);
+    ASSERT_EQ(BuildCmfImage(p.song, p.CmfImage).status, CmfBuildStatus::Ok);
     auto events = ReadMusic(p.CmfImage, 88);
     EXPECT_EQ(ChannelNotes(events, 0), std::vector<Note>({{60, 96, 100}, {60, 96, 100}, {60, 48, 100}}));
     EXPECT_EQ(ChannelNotes(events, 1), std::vector<Note>({{60, 96, 100}, {60, 96, 100}}));
@@ -369,7 +369,7 @@ TEST_F(Conversion, PlayingMusicIsStoppedBeforeTheImageIsRewritten) {
 
 // Every voice and measure full of sixteenth notes of rising pitch.
 void FillWithSixteenths(SongFixture& f, int signature) {
-    SetSignature(f.p, signature);
+    SetSignature(f.p.song, signature);
     for (int v = 1; v <= kVoices; ++v)
         for (int m = 1; m <= kMeasures; ++m) {
             std::vector<std::string> codes;
@@ -380,7 +380,7 @@ void FillWithSixteenths(SongFixture& f, int signature) {
 
 TEST_F(Conversion, MaximalSongInThreeFourFits) {
     FillWithSixteenths(*this, 2);
-    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
     ASSERT_EQ(r.status, CmfBuildStatus::Ok);
     // 720 steps of 9 note-offs and 9 note-ons with their deltas.
     EXPECT_EQ(r.length, 56 + 16 * 9 + 4 + 9 * 3 + 1 + 720 * 72 + 2);
@@ -391,7 +391,7 @@ TEST_F(Conversion, MaximalSongInThreeFourFits) {
 
 TEST_F(Conversion, MaximalSongInFourFourDoesNotFitAndIsRefused) {
     FillWithSixteenths(*this, 1);
-    CmfBuildResult r = BuildCmfImage(p, p.CmfImage);
+    CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
     EXPECT_EQ(r.status, CmfBuildStatus::TooLarge);
     EXPECT_EQ(p.CmfImage, std::vector<uint8_t>(kCmfImageSize, 0));
 }
@@ -400,7 +400,7 @@ TEST_F(Conversion, LongSequenceIsRefusedWithAMessage) {
     // Alone the song fits; played twelve times over it does not.
     for (int v = 1; v <= 8; ++v)
         for (int m = 1; m <= kMeasures; ++m) SetMeasure(v, m, kFourQuarters);
-    ASSERT_EQ(BuildCmfImage(p, p.CmfImage).status, CmfBuildStatus::Ok);
+    ASSERT_EQ(BuildCmfImage(p.song, p.CmfImage).status, CmfBuildStatus::Ok);
     p.song.SequenceCount = 12;
     for (int s = 1; s <= 12; ++s) p.song.SequenceFrom[s] = 1, p.song.SequenceTo[s] = kMeasures;
     p.CmfLength = 114;
@@ -418,9 +418,9 @@ TEST_F(Conversion, ExactFitUsesTheWholeBuffer) {
     // last byte fits, one byte less does not.
     SetMeasure(1, 1, kFourQuarters);
     std::vector<uint8_t> exact(114), shorter(113);
-    EXPECT_EQ(BuildCmfImage(p, exact).status, CmfBuildStatus::Ok);
+    EXPECT_EQ(BuildCmfImage(p.song, exact).status, CmfBuildStatus::Ok);
     EXPECT_EQ(exact[113], 0x2F);
-    EXPECT_EQ(BuildCmfImage(p, shorter).status, CmfBuildStatus::TooLarge);
+    EXPECT_EQ(BuildCmfImage(p.song, shorter).status, CmfBuildStatus::TooLarge);
     EXPECT_EQ(shorter, std::vector<uint8_t>(113, 0));
 }
 
@@ -452,7 +452,7 @@ TEST_P(MeasureStartTicks, FollowTheNotesLengths) {
         p.song.SequenceFrom[s + 1] = c.sequence[s].first;
         p.song.SequenceTo[s + 1] = c.sequence[s].second;
     }
-    std::vector<MeasureStart> starts = MeasureStarts(p, c.from);
+    std::vector<MeasureStart> starts = MeasureStarts(p.song, c.from);
     ASSERT_EQ(starts.size(), c.starts.size());
     for (size_t i = 0; i < starts.size(); ++i) {
         EXPECT_EQ(starts[i].tick, c.starts[i].tick) << i;
@@ -485,8 +485,8 @@ TEST_F(Conversion, ImageFromALaterPlaceStartsWithItsMeasure) {
     p.song.SequenceFrom[1] = 1, p.song.SequenceTo[1] = 2;
     p.song.SequenceFrom[2] = 2, p.song.SequenceTo[2] = 2;
     std::vector<uint8_t> whole(kCmfImageSize), later(kCmfImageSize);
-    ASSERT_EQ(BuildCmfImage(p, whole).status, CmfBuildStatus::Ok);
-    CmfBuildResult r = BuildCmfImage(p, later, 1);
+    ASSERT_EQ(BuildCmfImage(p.song, whole).status, CmfBuildStatus::Ok);
+    CmfBuildResult r = BuildCmfImage(p.song, later, 1);
     ASSERT_EQ(r.status, CmfBuildStatus::Ok);
     EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 88, later.begin()));  // header, instruments
     auto one = ChannelNotes(ReadMusic(later, 88), 0);

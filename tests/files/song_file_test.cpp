@@ -98,7 +98,7 @@ TEST_F(FilesTest, ASongWithEverythingComesBackEqual) {
     p.song.MeasureCount = 4;
     p.LastPage = 27;  // saved as 20, in the model too
     p.CurrentOctave = 5;
-    SetSignature(p, 2);
+    SetSignature(p.song, 2);
     p.song.Tempo = 97;
     p.song.DurationScale = 143;
     p.song.SequenceCount = 2;

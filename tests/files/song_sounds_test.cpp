@@ -42,7 +42,7 @@ struct SongSounds : FilesTest {
     // The record the conversion writes for voice 1.
     std::vector<uint8_t> ConvertedVoice1(Program& q) {
         std::vector<uint8_t> image(kCmfImageSize, 0);
-        EXPECT_EQ(BuildCmfImage(q, image).status, CmfBuildStatus::Ok);
+        EXPECT_EQ(BuildCmfImage(q.song, image).status, CmfBuildStatus::Ok);
         int at = image[6] | image[7] << 8;
         return {image.begin() + at, image.begin() + at + 16};
     }

@@ -45,7 +45,7 @@ void CheckSong(Program& p) {
     FUZZ_CHECK(SongFileBytes(p) == bytes);
     // Complete measures convert: only a song too large for the image may not.
     std::vector<uint8_t> image(kCmfImageSize);
-    FUZZ_CHECK(BuildCmfImage(p, image).status != CmfBuildStatus::IncompleteMeasure);
+    FUZZ_CHECK(BuildCmfImage(p.song, image).status != CmfBuildStatus::IncompleteMeasure);
 }
 
 void ImportAs(Program& p, ImportKind kind) {

@@ -89,7 +89,7 @@ void CheckSameSong(const Program& p, const Program& q) {
 
 void CheckConversion(const Program& p) {
     std::vector<uint8_t> image(kCmfImageSize);
-    const CmfBuildResult r = BuildCmfImage(p, image);
+    const CmfBuildResult r = BuildCmfImage(p.song, image);
     if (r.status == CmfBuildStatus::IncompleteMeasure) {
         FUZZ_CHECK(InRange(r.voice, 1, p.song.VoicesUsed) && InRange(r.measure, 1, p.song.MeasureCount));
         FUZZ_CHECK(p.song.MeasureFill[r.voice][r.measure] < p.song.MeasureLength);

@@ -70,7 +70,7 @@ inline std::ostream& operator<<(std::ostream& o, const Sounding& s) {
 // A voice's notes as the conversion joins and plays them; rests are time.
 inline std::vector<Sounding> SoundingNotes(const Program& p, int voice) {
     std::vector<Sounding> out;
-    const std::string stream = VoiceStream(p, voice);
+    const std::string stream = VoiceStream(p.song, voice);
     int at = 0;
     for (size_t pos = 0; pos + 3 <= stream.size();) {
         const JoinedNote n = JoinNote(stream, pos);

@@ -289,7 +289,7 @@ struct ProgramCases : ImportTest, ::testing::WithParamInterface<ProgramCase> {};
 
 TEST_P(ProgramCases, FindTheResidentInstrument) {
     int match = -1;
-    const int slot = InstrumentForProgram(*p, GetParam().program, match);
+    const int slot = InstrumentForProgram(p->song, GetParam().program, match);
     EXPECT_EQ(p->song.InstrumentNames[slot], GetParam().instrument);
     EXPECT_EQ(match, GetParam().match);
 }

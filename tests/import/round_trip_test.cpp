@@ -107,7 +107,7 @@ TEST_P(RoundTrip, ThroughMidiKeepsEverythingThatSounds) {
 // here): the notes come back at their lengths and the song at its tempo.
 TEST_P(RoundTrip, ThroughCmfKeepsTheNotesTempoInstrumentsAndVelocities) {
     ASSERT_EQ(original->song.DurationScale % 5, 0);
-    CmfBuildResult built = BuildCmfImage(*original, original->CmfImage);
+    CmfBuildResult built = BuildCmfImage(original->song, original->CmfImage);
     ASSERT_EQ(built.status, CmfBuildStatus::Ok);
     WriteBytes(dir / "trip.cmf", std::string(original->CmfImage.begin(), original->CmfImage.begin() + built.length));
     const ImportResult r = Import(dir / "trip.cmf", ImportKind::Cmf);

@@ -225,8 +225,7 @@ TEST(IncludeMap, TheMapNamesTheRooms) {
                 << room << " names " << to << ", which is neither a room of the map nor a file";
 }
 
-// Switched on when the rooms stand where the map puts them.
-TEST(IncludeMap, DISABLED_EveryIncludeOfTheSourceIsOneTheMapAllows) {
+TEST(IncludeMap, EveryIncludeOfTheSourceIsOneTheMapAllows) {
     const IncludeMap map = ParseMap(ReadText(kSource / "ARCHITECTURE.md"));
     const std::vector<std::string> found = Violations(map, ReadTree(kSource / "src"));
     EXPECT_TRUE(found.empty()) << "includes ARCHITECTURE.md does not allow:\n" << Lines(found);

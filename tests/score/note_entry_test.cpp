@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ScoreTest& t) {
                         t.p.NoteLength = 16;
                         t.Act(13, 7);
-                        SetSignature(t.p, 4);
+                        SetSignature(t.p.song, 4);
                     },
                     11, 10},
         RefusalCase{"slot_24_of_measure_2", nullptr, 13, 54},

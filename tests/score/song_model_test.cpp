@@ -51,7 +51,7 @@ TEST(SongModel, VoiceColoursSignaturesAndLengthTexts) {
     struct Signature { int index; const char* text; int length; };
     const Signature signatures[] = {{1, "4/4", 16}, {2, "3/4", 12}, {3, "6/8", 12}, {4, "2/4", 8}};
     for (const Signature& s : signatures) {
-        SetSignature(p, s.index);
+        SetSignature(p.song, s.index);
         EXPECT_EQ(p.song.SignatureText, s.text);
         EXPECT_EQ(p.song.MeasureLength, s.length);
     }

@@ -49,7 +49,7 @@ TEST_F(StaffDisplay, InfoLine) {
     p.CurrentOctave = 3;
     p.song.VoiceInstrumentName[2] = "BASS";
     p.SongTitle = "A.SVT";
-    SetSignature(p, 3);
+    SetSignature(p.song, 3);
     ShowInfoLine(p);
     EXPECT_EQ(p.CurrentMeasure, 34);
     EXPECT_EQ(ScreenText(p, 2, 2, 8), "Page# 12");

@@ -93,7 +93,7 @@ TEST_F(UndoTest, ARandomRunComesBackWhole) {
                     p.CurrentVoice = pick(1, 3);
                     UpdateVoiceColour(p);
                 } else if (what < 30) {
-                    SetSignature(p, pick(1, 4));
+                    SetSignature(p.song, pick(1, 4));
                 } else if (what < 33) {
                     ClearKeyLetter(p, p.CursorRow);
                 } else if (what < 36) {

@@ -281,7 +281,7 @@ TEST_F(PlayPosition, PlayAfterAChangeConvertsFirst) {
     EXPECT_NEAR(soundtest::PeakFrequency(card.samples, 0.05, 0.35, 200, 400), 329.63, 2);
     card.keepSamples = false;
     EXPECT_EQ(p.CmfImageFrom, ImageFrom::Song);
-    EXPECT_EQ(p.ImageSong, SongConversion(p));
+    EXPECT_EQ(p.ImageSong, SongConversion(p.song));
     // Unchanged: played as it is, not converted again.
     QuitPlay(p);
     p.CmfImage[p.CmfImage[8] + 10] = 0x41;  // a mark in the image: never rewritten
