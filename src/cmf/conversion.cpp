@@ -7,6 +7,7 @@
 #include "formats/cmf_file.h"
 #include "formats/midi_file.h"
 #include "program.h"
+#include "score/note_entry.h"
 #include "score/song_model.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
@@ -316,10 +317,10 @@ bool SongChangedSinceImage(const Program& p) {
     return p.CmfImageFrom == ImageFrom::Nothing || SongConversion(p.song) != p.ImageSong;
 }
 
-void ConvertSong(Program& p) {
+CmfBuildStatus ConvertSong(Program& p) {
     if (p.song.MeasureCount == 0) {
         PutPlayVoiceVelocitiesBack(p);
-        return;
+        return CmfBuildStatus::Ok;
     }
     if (MusicStatus(p) != 0) StopMusic(p);
     RecreateCmfImage(p);
@@ -341,8 +342,12 @@ void ConvertSong(Program& p) {
     if (r.status == CmfBuildStatus::Ok) p.CmfLength = r.length;
     RestoreWholeScreen(p);
 
-    p.CursorRow = 7;
-    p.CursorColumn = 7;
+    if (r.status == CmfBuildStatus::IncompleteMeasure) {
+        GoToMeasure(p, r.voice, r.measure);
+    } else {
+        p.CursorRow = 7;
+        p.CursorColumn = 7;
+    }
     PutPlayVoiceVelocitiesBack(p);
     if (r.status == CmfBuildStatus::Ok) {
         // Made with Play Voice's velocities, the image is still the song's.
@@ -351,4 +356,5 @@ void ConvertSong(Program& p) {
         p.ImageMeasures = MeasureStarts(p.song);
     }
     if (p.PlayVoiceActive && r.status == CmfBuildStatus::Ok) PlayCmfImage(p);
+    return r.status;
 }

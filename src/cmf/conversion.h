@@ -7,7 +7,6 @@
 
 #include "program.h"
 
-void ConvertSong(Program& p);
 std::string StripMeasure(const std::string& measureText);
 struct ParsedNote {
     bool rest = false;
@@ -26,6 +25,11 @@ struct CmfBuildResult {
     int measure = 0;
     int32_t length = 0;  // bytes from offset 0 through the end-of-track event
 };
+// The song into CmfImage, with the Converting box. A short measure is named in
+// its box, and when the box closes the cursor is on that measure of that
+// voice (GoToMeasure); otherwise the cursor goes to row 7, column 7. Returns
+// why the song was refused, or Ok (also when it has no measures).
+CmfBuildStatus ConvertSong(Program& p);
 // Writes the image of the song into image (its whole size is the buffer, all
 // of it rewritten), its music from place `from` (0-based) of the playing
 // order on. A refused song leaves the image all zero.

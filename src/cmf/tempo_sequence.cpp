@@ -147,3 +147,31 @@ void SetSequence(Program& p) {
     EnterSequence(p);
     RestoreOwnScreen(p, saved);
 }
+
+void SequenceAfterInsert(Song& s, int first, int count) {
+    auto moved = [&](int m) { return m >= first ? m + count : m; };
+    for (int q = 1; q <= std::min(s.SequenceCount, 12); ++q) {
+        s.SequenceFrom[q] = moved(s.SequenceFrom[q]);
+        s.SequenceTo[q] = moved(s.SequenceTo[q]);
+    }
+}
+
+void SequenceAfterDelete(Song& s, int first, int last) {
+    const int count = last - first + 1;
+    // A deleted measure as a From is the one after the deletion, as a To the
+    // one before it.
+    auto from = [&](int m) { return m < first ? m : m > last ? m - count : first; };
+    auto to = [&](int m) { return m < first ? m : m > last ? m - count : first - 1; };
+    const int rows = std::min(s.SequenceCount, 12);
+    int kept = 0;
+    for (int q = 1; q <= rows; ++q) {
+        const int f = s.SequenceFrom[q], t = s.SequenceTo[q];
+        // A range that played something and plays nothing now was deleted.
+        if (f <= t && from(f) > to(t)) continue;
+        ++kept;
+        s.SequenceFrom[kept] = from(f);
+        s.SequenceTo[kept] = to(t);
+    }
+    for (int q = kept + 1; q <= rows; ++q) s.SequenceFrom[q] = s.SequenceTo[q] = 0;
+    s.SequenceCount = kept;
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "program.h"
+#include "score/measure_shape.h"
 #include "score/song_model.h"
 #include "score/staff_display.h"
 #include "screen/keyboard_mouse.h"
@@ -183,6 +184,10 @@ void NoteOperation(Program& p) {
     p.song.MeasureNotes[p.CurrentVoice][at.measure].resize(kMeasureTextLength, ' ');
     if (p.DeleteRequest) DeleteNote(p, at.measure, at.slot);
     else EnterNote(p, at.measure, at.slot, pending.accidental, pending.tie, pending.rest);
+    // A measure the operation left empty at the end is no part of the song
+    // (a refused note in a new measure, the last note deleted).
+    TrimEmptyEnd(p.song);
+    ShowSongEnd(p);
 }
 
 void EnterNote(Program& p, int measure, int slot, char accidental, bool tie, bool rest) {
@@ -292,9 +297,31 @@ void ClearMeasure(Program& p) {
 
 void TurnPage(Program& p, int page) {
     p.CurrentPage = std::clamp(page, 1, 20);
+    // Every way of turning reaches a page, so the last-page jump goes there.
+    p.LastPage = std::max(p.LastPage, p.CurrentPage);
     p.CurrentMeasure = 3 * p.CurrentPage - 2;
     RedrawPage(p);
     ShowInfoLine(p);
+}
+
+void GoToMeasure(Program& p, int voice, int measure) {
+    if (voice < 1 || voice > kVoices || measure < 1 || measure > kMeasures) return;
+    const int row = p.CursorRow >= 3 && p.CursorRow <= 23 ? p.CursorRow : 9;
+    p.CurrentVoice = voice;
+    UpdateVoiceColour(p);
+    // The status bar's voice value.
+    PrintAt(p, "   ", 24, 57, 31);
+    PrintAt(p, NumberText(voice), 24, 57, 31);
+    TurnPage(p, (measure + 2) / 3);
+    const std::string& text = p.song.MeasureNotes[voice][measure];
+    int slot = 1;
+    for (int s = 1; s <= kSlots && 4 * s <= int(text.size()); ++s)
+        if (SlotCode(text, s) != kBlankSlot) slot = std::min(s + 1, kSlots);
+    static const int kFirstColumns[] = {7, 31, 56};
+    p.CursorRow = row;
+    p.CursorColumn = kFirstColumns[(measure - 1) % 3] + slot - 1;
+    p.CurrentMeasure = measure;
+    PlaceCursor(p, p.CursorRow, p.CursorColumn);
 }
 
 void SetKeySharp(Program& p) { SetKeyFlag(p, true); }

@@ -1,6 +1,7 @@
 #include "score/staff_display.h"
 
 #include "program.h"
+#include "score/measure_shape.h"
 #include "score/song_model.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
@@ -11,6 +12,9 @@ constexpr int kStaffColour = 112;
 constexpr int kUpperTop = 3, kLowerTop = 15;  // top line rows of the two staves
 constexpr int kBarColumns[] = {30, 55};
 constexpr int kMeasureFirstColumns[] = {7, 31, 56};
+// The bar line that closes each measure of a page: the page's right edge for
+// the third.
+constexpr int kClosingColumns[] = {30, 55, 80};
 
 // Row of each letter C..B in each band (upper, middle, lower, bottom); 0: the
 // band has no such row.
@@ -31,8 +35,10 @@ constexpr int kNoteGlyphs[9][3] = {
     {0, 0, 0},       {79, 0, 0},      {79, 179, 179},  {79, 179, 179}, {219, 179, 179},
     {219, 179, 179}, {220, 179, 60},  {220, 179, 60},  {254, 179, 174},
 };
-// Rest glyphs; 0 for the dotted classes, which are drawn as notes.
-constexpr int kRestGlyphs[9] = {0, 219, 0, 221, 0, 125, 0, 13, 14};
+// Rest glyphs: a whole rest hangs from its row (the upper half block), a
+// half rest sits on it (a bar), and a dotted rest is its rest with the dot.
+// None is a note head, so a rest never reads as a note.
+constexpr int kRestGlyphs[9] = {0, 223, 22, 22, 125, 125, 13, 13, 14};
 
 // A note head or rest glyph on the staff.
 bool IsHeadGlyph(int c) {
@@ -66,6 +72,26 @@ void SwitchDotOff(Program& p) {
     PrintAt(p, "     ", 24, 19, 31);
     PrintAt(p, p.NoteLengthText, 24, 16, 31);
     p.DotOn = false;
+}
+
+// A bar line or the page's right edge drawn double, as the song's final bar
+// line; other cells as they are.
+int EndMarkOf(int character) {
+    switch (character) {
+        case 179: return 186;  // between the lines
+        case 194: return 210;  // first line
+        case 197: return 215;  // middle lines
+        case 193: return 208;  // fifth line
+        case 191: return 183;  // right edge: first line
+        case 180: return 182;  //   middle lines
+        case 217: return 189;  //   fifth line
+        default: return character;
+    }
+}
+
+// "Page# 4/6": the page shown and the page of the song's last measure.
+std::string PageText(const Program& p) {
+    return "Page#" + NumberText(p.CurrentPage) + "/" + std::to_string(LastMusicPage(p.song));
 }
 
 void PrintDownwards(Program& p, const std::string& text, int row, int column) {
@@ -102,7 +128,37 @@ int StaffBackground(int row, int column) {
 }
 
 void RestoreStaffCell(Program& p, int row, int column) {
-    PutChar(p, StaffBackground(row, column), row, column, kStaffColour);
+    const int background = StaffBackground(row, column);
+    PutChar(p, column == SongEndColumn(p) ? EndMarkOf(background) : background, row, column, kStaffColour);
+}
+
+int SongEndColumn(const Program& p) {
+    const int last = p.song.MeasureCount;
+    if (last < 1 || last > kMeasures || (last + 2) / 3 != p.CurrentPage) return 0;
+    return kClosingColumns[(last - 1) % 3];
+}
+
+namespace {
+
+// The bar lines of the page as the song's end has them; a dot or an
+// accidental drawn over one stays.
+void MarkSongEnd(Program& p) {
+    const int end = SongEndColumn(p);
+    for (int column : kClosingColumns)
+        for (int row = 3; row <= 23; ++row) {
+            const int plain = StaffBackground(row, column), mark = EndMarkOf(plain);
+            const int want = column == end ? mark : plain, now = ReadCell(p, row, column, 0);
+            if (now != want && (now == plain || now == mark)) PrintAt(p, std::string(1, char(want)), row, column, -1);
+        }
+}
+
+}  // namespace
+
+void ShowSongEnd(Program& p) {
+    MarkSongEnd(p);
+    std::string page = PageText(p);
+    page.resize(12, ' ');
+    if (ScreenText(p, 2, 2, 12) != page) PrintAt(p, page, 2, 2, kStaffColour);
 }
 
 void DrawKeyMark(Program& p, int letter, char mark) {
@@ -201,6 +257,7 @@ void DrawStoredNote(Program& p, const std::string& code, int column) {
 void RedrawPage(Program& p) {
     if (p.DotOn) SwitchDotOff(p);
     DrawStaff(p);
+    MarkSongEnd(p);
     for (int letter : kKeyDrawOrder)
         if (p.song.KeySharp[letter]) DrawKeyMark(p, letter, '#');
     for (int letter : kKeyDrawOrder)
@@ -230,10 +287,11 @@ void RedrawPage(Program& p) {
 }
 
 void ShowInfoLine(Program& p) {
-    PrintAt(p, "    ", 2, 6, kStaffColour);
-    PrintAt(p, "Page#" + NumberText(p.CurrentPage), 2, 2, kStaffColour);
-    PrintAt(p, "    ", 2, 18, kStaffColour);
-    PrintAt(p, "Voice#" + NumberText(p.CurrentVoice), 2, 12, p.VoiceColour);
+    // "Page# 12/20" takes columns 2-12, so the voice stands from column 14.
+    PrintAt(p, std::string(7, ' '), 2, 7, kStaffColour);
+    PrintAt(p, PageText(p), 2, 2, kStaffColour);
+    PrintAt(p, "  ", 2, 20, kStaffColour);
+    PrintAt(p, "Voice#" + NumberText(p.CurrentVoice), 2, 14, p.VoiceColour);
     // Names and titles are cut to the blanked width so that nothing wraps
     // onto the staff.
     PrintAt(p, "Instrument = " + std::string(8, ' '), 2, 58, kStaffColour);

@@ -25,8 +25,16 @@ bool BlankOrLine(const Program& p, int row, int column);
 // The staff background of a cell: line, border and bar-line characters, 196 on
 // a line row, a space elsewhere.
 int StaffBackground(int row, int column);
-// That background written back in attribute 112.
+// That background written back in attribute 112 (the song's final bar line
+// where it stands).
 void RestoreStaffCell(Program& p, int row, int column);
+// The column of the page (30, 55 or 80) whose bar line closes the song's last
+// measure, or 0 when that measure is on another page.
+int SongEndColumn(const Program& p);
+// Where the song ends, as the page shows it: the bar line after its last
+// measure drawn double, and "Page# 4/6" on the information line (the page
+// shown, and the page of the last measure). Only cells that differ change.
+void ShowSongEnd(Program& p);
 // The mark ('#' or 'b') of a key-signature letter (Letter) on its two rows in
 // column 6, and those two cells restored.
 void DrawKeyMark(Program& p, int letter, char mark);

@@ -6,6 +6,8 @@
 #include <type_traits>
 
 #include "program.h"
+#include "score/measure_shape.h"
+#include "score/note_entry.h"
 #include "score/song_model.h"
 #include "score/staff_display.h"
 #include "screen/keyboard_mouse.h"
@@ -151,9 +153,7 @@ void ApplyStep(Program& p, const UndoStep& s, bool back) {
     ApplyChanges(p.Undo.last, s, back);
     SetSignature(p.song, p.song.SignatureIndex);
 
-    p.CurrentPage = PageOfStep(p, s);
-    RedrawPage(p);
-    ShowInfoLine(p);
+    TurnPage(p, PageOfStep(p, s));
     PrintAt(p, "    ", 24, 66, 31);
     PrintAt(p, p.song.SignatureText, 24, 66, 31);
     p.CursorRow = s.row;
@@ -167,6 +167,8 @@ void ApplyStep(Program& p, const UndoStep& s, bool back) {
 }  // namespace
 
 void StartHistory(Program& p) {
+    // Empty measures at the end are no part of the song, as after every step.
+    TrimEmptyEnd(p.song);
     UndoHistory& u = p.Undo;
     u.started = true;
     u.steps.clear();

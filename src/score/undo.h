@@ -9,8 +9,9 @@
 
 struct Program;
 
-// A new history from the song as it is; it counts as saved when SongSaved
-// is set (a loaded, created or cleared song), otherwise nothing is.
+// A new history from the song as it is, less the empty measures at its end;
+// it counts as saved when SongSaved is set (a loaded, created or cleared
+// song), otherwise nothing is.
 void StartHistory(Program& p);
 // The song has just been written to its file.
 void MarkSongSaved(Program& p);

@@ -10,7 +10,9 @@
 #include "files/recovery.h"
 #include "program.h"
 #include "score/measure_block.h"
+#include "score/measure_shape.h"
 #include "score/note_entry.h"
+#include "score/staff_display.h"
 #include "score/undo.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
@@ -269,6 +271,10 @@ void MainLoopPass(Program& p) {
     // A page the wheel or an undo turned to shows the selection too.
     MarkSelection(p);
     ShowTitleArea(p);
+    // Measures the pass left empty at the end are no longer the song's, in
+    // the same step as the change that emptied them.
+    TrimEmptyEnd(p.song);
+    ShowSongEnd(p);
     // Whatever the pass changed in the song is one step to undo.
     RecordStep(p);
 }

@@ -121,7 +121,7 @@ const MenuWindow kMenus[] = {
       {9, " nstrument Cache", 'I', 12, 7, InstrumentCacheDialog, false},
       {10, "Active  ile Info", 'F', 19, 8, ShowSongInfo, false}}},
     {2, 55, 8, 69, 57,
-     {{3, " lay", 'P', 57, 1, Play, false},
+     {{3, " lay", 'P', 57, 1, Play, true},
       {4, "Play  oice", 'V', 62, 2, PlayVoice, true},
       {5, "P use", 'A', 58, 3, PausePlay, false},
       {6, " esume", 'R', 57, 4, ResumePlay, false},

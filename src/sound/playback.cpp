@@ -70,12 +70,14 @@ void ShowMusic(Program& p, bool fromSong, const std::vector<MeasureStart>& measu
 // The image is what the song gives now, converted first (with the Converting
 // box) when the song changed since it was made, or since a CMF file was
 // loaded. False when nothing can play: a song the conversion refused with its
-// message, or one whose measures are all gone since its image was made. An
-// image made from neither (all zero) plays as it is while the song is empty.
-bool ImageOfSongNow(Program& p) {
+// message (atFault: for a short measure, which the cursor is now on), or one
+// whose measures are all gone since its image was made. An image made from
+// neither (all zero) plays as it is while the song is empty.
+bool ImageOfSongNow(Program& p, bool& atFault) {
+    atFault = false;
     if (!SongChangedSinceImage(p)) return true;
     if (p.song.MeasureCount == 0) return p.CmfImageFrom == ImageFrom::Nothing;
-    ConvertSong(p);
+    atFault = ConvertSong(p) == CmfBuildStatus::IncompleteMeasure;
     return p.CmfImageFrom == ImageFrom::Song;
 }
 
@@ -96,7 +98,15 @@ bool CheckSoundHardware(Program& p) {
 
 void Play(Program& p) {
     PreviewOff(p);
-    if (!CheckSoundHardware(p) || !ImageOfSongNow(p)) return;
+    bool atFault = false;
+    const bool ready = CheckSoundHardware(p) && ImageOfSongNow(p, atFault);
+    // Back to row 7, column 7 as after other menu items, unless the cursor
+    // went to a short measure.
+    if (!atFault) {
+        p.CursorRow = 7;
+        p.CursorColumn = 7;
+    }
+    if (!ready) return;
     PlayCmfImage(p);
     // Measured on the song as it is now: another sequence may give the same
     // music, and so the same image, from other measures.
@@ -114,8 +124,9 @@ void PlayFromHere(Program& p, int measure) {
     if (!CheckSoundHardware(p)) return;
     // A conversion on the way leaves the cursor where the user had it.
     const int row = p.CursorRow, column = p.CursorColumn;
-    const bool ready = ImageOfSongNow(p);
-    p.CursorRow = row, p.CursorColumn = column;
+    bool atFault = false;
+    const bool ready = ImageOfSongNow(p, atFault);
+    if (!atFault) p.CursorRow = row, p.CursorColumn = column;
     if (!ready) return;
     std::vector<int> order = PlayingOrder(p.song);
     auto place = std::find(order.begin(), order.end(), measure);

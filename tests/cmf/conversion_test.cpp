@@ -289,7 +289,6 @@ TEST_F(Conversion, IncompleteMeasureShowsTheRedBoxUntilAKey) {
     p.song.MeasureNotes[2][3].clear();
     p.song.MeasureFill[2][3] = 0;
     p.CmfLength = 500;
-    auto screen = p.Video;
     h.Idle(3);
     h.Key("x");
     ConvertSong(p);
@@ -297,9 +296,18 @@ TEST_F(Conversion, IncompleteMeasureShowsTheRedBoxUntilAKey) {
     EXPECT_TRUE(h.Showed("Checksum Error in Voice #  2", 12, 28, 78));
     EXPECT_TRUE(h.Showed("At Measure #  3", 14, 28, 78));
     EXPECT_TRUE(h.Showed("Press Any Key to Continue", 16, 27, 79));
-    EXPECT_EQ(p.Video, screen);
     EXPECT_EQ(p.CmfImage, std::vector<uint8_t>(kCmfImageSize, 0));
     EXPECT_EQ(p.CmfLength, 500);
+    // The box is gone, and the cursor is on the short measure of its voice:
+    // measure 3 of voice 2, which is empty, at its first slot.
+    EXPECT_NE(ScreenText(p, 12, 28, 8), "Checksum");
+    EXPECT_EQ(p.CurrentVoice, 2);
+    EXPECT_EQ(p.CurrentPage, 1);
+    EXPECT_EQ(p.CurrentMeasure, 3);
+    EXPECT_EQ(p.CursorColumn, 56);
+    EXPECT_EQ(p.Cursor.column, 56);
+    EXPECT_EQ(ScreenText(p, 2, 14, 8), "Voice# 2");
+    EXPECT_EQ(ScreenText(p, 24, 57, 2), " 2");
 }
 
 TEST_F(Conversion, OverFullMeasuresPass) {

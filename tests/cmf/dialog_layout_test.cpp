@@ -90,7 +90,7 @@ const LayoutCase kCases[] = {
          f.SetMeasure(1, 1, {" 401"});
          f.SetMeasure(1, 2, {" 449"});
      },
-     ConvertSong,
+     [](Program& p) { ConvertSong(p); },
      {{10, 20, kTopLeft, 79}, {16, 60, kBottomRight, 79}, {11, 21, " ", 79}, {15, 59, " ", 79},
       {12, 28, "Checksum Error in Voice #  1", 78}, {14, 28, "At Measure #  2", 78},
       {16, 27, "Press Any Key to Continue", 79}}},

@@ -83,7 +83,10 @@ wait_count "█" $((before + 1))
 keys Tab Tab Tab C-h
 wait_count "█" "$before"
 
-# --- Out through File > Exit, answering Y for the unsaved song
+# --- Out through File > Exit, answering Y for the unsaved song (a note
+# again: emptied, the song was the empty one it started as)
+keys Enter
+wait_count "█" $((before + 1))
 menu f "Load Stavit File"
 keys x
 wait_for "NOT SAVED"

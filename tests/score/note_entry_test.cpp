@@ -199,18 +199,24 @@ TEST_F(NoteEntry, RefusedEntryStillConsumesTheSelections) {
     }
 }
 
-TEST_F(NoteEntry, CommonStartRaisesCountsAndStartsTheMeasureEvenWhenRefused) {
+TEST_F(NoteEntry, CommonStartRaisesVoicesAndStartsTheMeasureEvenWhenRefused) {
     p.CurrentVoice = 3;
     UpdateVoiceColour(p);
     Act(13, 54);  // slot 24 of measure 2
     EXPECT_EQ(Beeps(), 1);
-    EXPECT_EQ(p.song.MeasureCount, 2);
+    // The measure raised MeasureCount, and being empty in every voice it is
+    // no part of the song after all.
+    EXPECT_EQ(p.song.MeasureCount, 0);
     EXPECT_EQ(p.song.VoicesUsed, 3);
     EXPECT_EQ(p.CurrentMeasure, 2);
     EXPECT_EQ(p.song.MeasureNotes[3][2], std::string(92, ' '));
     EXPECT_EQ(p.song.MeasureFill[3][2], 0);
     EXPECT_EQ(p.Cursor.row, 13);
     EXPECT_EQ(p.Cursor.column, 54);
+    // With music after it the song keeps its measures.
+    Act(13, 60);
+    Act(13, 54);
+    EXPECT_EQ(p.song.MeasureCount, 3);
 }
 
 // ---- Refusals: the model and the staff stay as they were
@@ -430,17 +436,21 @@ TEST_F(NoteEntry, EraseCoversThreeCellsForVoice1AndStopsAtAnotherColourOtherwise
     }
 }
 
-TEST_F(NoteEntry, DeletingTheLastNoteLowersMeasureCountOnlyInAOneVoiceSong) {
+// The song ends where its music ends: measures left empty in every voice at
+// the end go, whatever the number of voices. A one-voice song also moves
+// CurrentMeasure back one, as its own deletion rule says.
+TEST_F(NoteEntry, DeletingTheLastNoteEndsTheSongAtItsLastMusic) {
     struct CountCase {
         const char* name;
-        bool secondVoice;     // voice 2 has a note in measure 1
+        int secondVoice;      // measure of a note of voice 2, or 0
         bool laterMeasure;    // measure 6 has a note too
         int measureCount, currentMeasure;  // after deleting the note of measure 5
     };
     const CountCase cases[] = {
-        {"one_voice", false, false, 4, 4},
-        {"two_voices", true, false, 5, 5},
-        {"not_the_last_measure", false, true, 6, 5},
+        {"one_voice", 0, false, 0, 4},
+        {"two_voices", 1, false, 1, 5},
+        {"two_voices_one_left_in_measure_5", 5, false, 5, 5},
+        {"not_the_last_measure", 0, true, 6, 5},
     };
     for (const CountCase& c : cases) {
         ScoreTest::SetUp();
@@ -455,9 +465,10 @@ TEST_F(NoteEntry, DeletingTheLastNoteLowersMeasureCountOnlyInAOneVoiceSong) {
         UpdateVoiceColour(p);
         TurnPage(p, 1);
         if (c.secondVoice) {
+            TurnPage(p, (c.secondVoice + 2) / 3);
             p.CurrentVoice = 2;
             UpdateVoiceColour(p);
-            Act(13, 8);
+            Act(12, c.secondVoice == 1 ? 8 : 36);
             p.CurrentVoice = 1;
             UpdateVoiceColour(p);
         }
@@ -552,7 +563,9 @@ TEST_P(PageTurn, TurnsAndStopsAtTheEnds) {
     EXPECT_EQ(p.CurrentMeasure, 3 * c.newPage - 2);
     EXPECT_EQ(p.CursorRow, 9);
     EXPECT_EQ(p.CursorColumn, 7);
-    EXPECT_EQ(ScreenText(p, 2, 2, 8), "Page#" + NumberText(c.newPage) + (c.newPage < 10 ? " " : ""));
+    // The song has no measures: its last page is page 1.
+    const std::string page = "Page#" + NumberText(c.newPage) + "/1 ";
+    EXPECT_EQ(ScreenText(p, 2, 2, int(page.size())), page);
     EXPECT_EQ(h.clock, 0.15);
     EXPECT_EQ(Beeps(), 0);
 }

@@ -30,8 +30,8 @@ TEST_F(StaffDisplay, EmptyStaffCellByCell) {
 }
 
 TEST_F(StaffDisplay, InfoLine) {
-    EXPECT_EQ(ScreenText(p, 2, 2, 7), "Page# 1");
-    EXPECT_EQ(ScreenText(p, 2, 12, 8), "Voice# 1");
+    EXPECT_EQ(ScreenText(p, 2, 2, 12), "Page# 1/1   ");
+    EXPECT_EQ(ScreenText(p, 2, 14, 8), "Voice# 1");
     EXPECT_EQ(ScreenText(p, 2, 23, 9), "Octave# 4");
     EXPECT_EQ(ScreenText(p, 2, 35, 19), "Title: UNTITLED.SVT");
     EXPECT_EQ(ScreenText(p, 2, 58, 21), "Instrument = PIANOJ  ");
@@ -52,16 +52,38 @@ TEST_F(StaffDisplay, InfoLine) {
     SetSignature(p.song, 3);
     ShowInfoLine(p);
     EXPECT_EQ(p.CurrentMeasure, 34);
-    EXPECT_EQ(ScreenText(p, 2, 2, 8), "Page# 12");
-    EXPECT_EQ(ScreenText(p, 2, 12, 10), "Voice# 2  ");
-    EXPECT_EQ(Attr(2, 12), 116);
-    EXPECT_EQ(Attr(2, 20), 112);
+    EXPECT_EQ(ScreenText(p, 2, 2, 12), "Page# 12/1  ");
+    EXPECT_EQ(ScreenText(p, 2, 13, 9), " Voice# 2");
+    EXPECT_EQ(Attr(2, 13), 112);
+    EXPECT_EQ(Attr(2, 14), 116);
     EXPECT_EQ(ScreenText(p, 2, 23, 9), "Octave# 3");
     EXPECT_EQ(ScreenText(p, 2, 42, 12), "A.SVT       ");
     EXPECT_EQ(ScreenText(p, 2, 58, 21), "Instrument = BASS    ");
     EXPECT_EQ(ScreenText(p, 14, 1, 4), " 34 ");
     EXPECT_EQ(Char(6, 4), '6');
     EXPECT_EQ(Char(20, 4), '8');
+}
+
+// The page of the song's last measure follows the page shown: the longest
+// pair still leaves a blank before the voice.
+TEST_F(StaffDisplay, InfoLineNamesTheSongsLastPage) {
+    struct Case { int page, measures; const char* text; } cases[] = {
+        {4, 16, "Page# 4/6   "}, {4, 18, "Page# 4/6   "}, {4, 19, "Page# 4/7   "},
+        {12, 60, "Page# 12/20 "}, {1, 1, "Page# 1/1   "}, {20, 0, "Page# 20/1  "},
+    };
+    for (const Case& c : cases) {
+        p.CurrentPage = c.page;
+        p.song.MeasureCount = c.measures;
+        ShowInfoLine(p);
+        EXPECT_EQ(ScreenText(p, 2, 2, 20), std::string(c.text) + "Voice# 1") << c.page << "/" << c.measures;
+    }
+    // A change of the song's end alone: ShowSongEnd puts the line right.
+    p.song.MeasureCount = 30;
+    ShowSongEnd(p);
+    EXPECT_EQ(ScreenText(p, 2, 2, 12), "Page# 20/10 ");
+    p.song.MeasureCount = 4;
+    ShowSongEnd(p);
+    EXPECT_EQ(ScreenText(p, 2, 2, 12), "Page# 20/2  ");
 }
 
 TEST_F(StaffDisplay, OverlongNamesStayOnTheInfoLine) {
@@ -170,18 +192,24 @@ TEST_F(StaffDisplay, GlyphsStemsDotsAndTies) {
     EXPECT_EQ(Char(3, 46), 196);
 }
 
-TEST_F(StaffDisplay, RestGlyphsAndADottedRestDrawnAsADottedNote) {
-    struct Rest { const char* code; int column; int head; bool stem; };
+// A rest is drawn as a rest, never as a note: the whole rest hangs from its
+// row, the half rest sits on it, and a dotted rest is its rest with the dot.
+// No rest has a stem or a note head's character.
+TEST_F(StaffDisplay, RestsAreDrawnAsRestsWithTheirDots) {
+    struct Rest { const char* code; int column; int glyph; bool dot; };
     const Rest rests[] = {
-        {"R408", 10, 219, false}, {"R432", 12, 221, false}, {"R456", 14, 125, false},
-        {"R480", 16, 13, false},  {"R492", 18, 14, false},  {"R468", 20, 220, true},
-        {"R420", 22, 79, true},   {"R444", 24, 219, true},
+        {"R408", 10, 223, false}, {"R420", 12, 22, true},   {"R432", 14, 22, false},
+        {"R444", 16, 125, true},  {"R456", 18, 125, false}, {"R468", 20, 13, true},
+        {"R480", 22, 13, false},  {"R492", 24, 14, false},
     };
+    const int kNoteHeads[] = {79, 219, 220, 254};
     for (const Rest& r : rests) {
         DrawStoredNote(p, r.code, r.column);
-        EXPECT_EQ(Char(9, r.column), r.head) << r.code;
-        EXPECT_EQ(Char(8, r.column) == 179, r.stem) << r.code;
-        EXPECT_EQ(Char(9, r.column + 1) == 7, r.stem) << r.code;  // dotted ones
+        EXPECT_EQ(Char(9, r.column), r.glyph) << r.code;
+        EXPECT_EQ(std::count(std::begin(kNoteHeads), std::end(kNoteHeads), r.glyph), 0) << r.code;
+        EXPECT_EQ(Char(8, r.column), ' ') << r.code;
+        EXPECT_EQ(Char(10, r.column), ' ') << r.code;
+        EXPECT_EQ(Char(9, r.column + 1), r.dot ? 7 : 196) << r.code;
         EXPECT_EQ(Attr(9, r.column), 112) << r.code;
     }
 }

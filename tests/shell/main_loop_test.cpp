@@ -57,7 +57,8 @@ TEST_P(CursorKeys, MoveTheCursorAndTurnPages) {
     EXPECT_EQ(p.CursorColumn, c.wantColumn);
     EXPECT_EQ(p.CurrentPage, c.wantPage);
     EXPECT_EQ(p.CurrentMeasure, c.wantMeasure);
-    EXPECT_EQ(p.LastPage, c.lastPage);  // cursor keys never raise it
+    // A page the keys turn to is a page reached, as with a click on column 80.
+    EXPECT_EQ(p.LastPage, std::max(c.lastPage, c.wantPage));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CursorKeys, ::testing::ValuesIn(kCursorCases),

@@ -165,7 +165,7 @@ struct Steps : UndoRedo, ::testing::WithParamInterface<StepCase> {
         EXPECT_EQ(SongPrint(p), song);
         EXPECT_EQ(p.SongSaved, saved);
         EXPECT_EQ(p.CurrentPage, c.undoPage);
-        EXPECT_EQ(PageShown(), "Page# " + std::to_string(c.undoPage) + " ");
+        EXPECT_EQ(PageShown(), "Page# " + std::to_string(c.undoPage) + "/");
         EXPECT_EQ(p.CursorRow, c.row);
         EXPECT_EQ(p.CursorColumn, c.column);
         EXPECT_EQ(ScreenText(p, 24, 66, 3), p.song.SignatureText);
