@@ -7,7 +7,7 @@
 #include "formats/cmf_file.h"
 #include "formats/midi_file.h"
 #include "program.h"
-#include "score/note_entry.h"
+#include "score/staff_display.h"
 #include "score/song_model.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"

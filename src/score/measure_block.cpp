@@ -41,15 +41,10 @@ void ColourBlock(Program& p, const MeasureBlock& b, int background) {
             SetBackground(p, 3, kMeasureFirstColumn[k], 23, kMeasureLastColumn[k], background);
 }
 
-bool BlankMeasure(const Program& p, int voice, int measure) {
-    return p.song.MeasureFill[voice][measure] == 0 &&
-           p.song.MeasureNotes[voice][measure].find_first_not_of(' ') == std::string::npos;
-}
-
 void ClearBlock(Program& p, const MeasureBlock& b) {
     for (int v = b.firstVoice; v <= b.lastVoice; ++v)
         for (int m = b.firstMeasure; m <= b.lastMeasure; ++m) {
-            if (BlankMeasure(p, v, m)) continue;
+            if (EmptyMeasure(p.song, v, m)) continue;
             p.song.MeasureNotes[v][m] = std::string(kMeasureTextLength, ' ');
             p.song.MeasureFill[v][m] = 0;
             p.SongSaved = false;

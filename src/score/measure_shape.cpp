@@ -7,6 +7,7 @@
 #include "cmf/tempo_sequence.h"
 #include "program.h"
 #include "score/measure_block.h"
+#include "score/song_model.h"
 #include "screen/keyboard_mouse.h"
 
 namespace {
@@ -34,24 +35,6 @@ void EmptyOut(Song& s, int voice, int measure) {
 }
 
 }  // namespace
-
-bool EmptyMeasure(const Song& s, int voice, int measure) {
-    return s.MeasureFill[voice][measure] == 0 &&
-           s.MeasureNotes[voice][measure].find_first_not_of(' ') == std::string::npos;
-}
-
-void TrimEmptyEnd(Song& s) {
-    const int voices = std::clamp(s.VoicesUsed, 1, kVoices);
-    auto empty = [&](int m) {
-        for (int v = 1; v <= voices; ++v)
-            if (!EmptyMeasure(s, v, m)) return false;
-        return true;
-    };
-    s.MeasureCount = std::clamp(s.MeasureCount, 0, kMeasures);
-    while (s.MeasureCount > 0 && empty(s.MeasureCount)) --s.MeasureCount;
-}
-
-int LastMusicPage(const Song& s) { return std::max(1, (s.MeasureCount + 2) / 3); }
 
 void InsertMeasures(Program& p) {
     const MeasureRange r = ActedOn(p);

@@ -10,12 +10,8 @@ void StaffAction(Program& p);
 // The note operation: common start, then DeleteNote (DeleteRequest) or EnterNote.
 void NoteOperation(Program& p);
 void ClearMeasure(Program& p);
-// Shows a page (1-20), raising LastPage to it.
+// The page shown (ShowPage), raising LastPage to it.
 void TurnPage(Program& p, int page);
-// The page of a measure shown with a voice current, and the cursor on that
-// measure at the slot after its last note (on the row it was on, if on the
-// staff): where a measure the conversion found short is filled.
-void GoToMeasure(Program& p, int voice, int measure);
 void SetKeySharp(Program& p);
 void SetKeyFlat(Program& p);
 void ClearKeyLetter(Program& p, int row);

@@ -1,5 +1,7 @@
 #include "score/song_model.h"
 
+#include <algorithm>
+
 #include "program.h"
 
 int NoteIndexOf(int durationClass, int semitone) { return 12 * (durationClass - 1) + semitone + 1; }
@@ -42,6 +44,24 @@ SlotPosition ColumnSlot(int page, int column) {
     if (column >= 56 && column <= 79) return {3 * page, column - 55};
     return {};
 }
+
+bool EmptyMeasure(const Song& s, int voice, int measure) {
+    return s.MeasureFill[voice][measure] == 0 &&
+           s.MeasureNotes[voice][measure].find_first_not_of(' ') == std::string::npos;
+}
+
+void TrimEmptyEnd(Song& s) {
+    const int voices = std::clamp(s.VoicesUsed, 1, kVoices);
+    auto empty = [&](int m) {
+        for (int v = 1; v <= voices; ++v)
+            if (!EmptyMeasure(s, v, m)) return false;
+        return true;
+    };
+    s.MeasureCount = std::clamp(s.MeasureCount, 0, kMeasures);
+    while (s.MeasureCount > 0 && empty(s.MeasureCount)) --s.MeasureCount;
+}
+
+int LastMusicPage(const Song& s) { return std::max(1, (s.MeasureCount + 2) / 3); }
 
 void StartMeasure(Program& p, int voice, int measure) {
     if (p.song.MeasureFill[voice][measure] == 0)

@@ -29,6 +29,14 @@ struct SlotPosition {
 };
 SlotPosition ColumnSlot(int page, int column);
 
+// A measure of a voice without notes: its text empty or all blanks.
+bool EmptyMeasure(const Song& s, int voice, int measure);
+// Measures at the end that are empty in every voice of the song are not part
+// of it: MeasureCount comes down to the last measure holding notes.
+void TrimEmptyEnd(Song& s);
+// The page of the song's last measure (1 for a song without measures).
+int LastMusicPage(const Song& s);
+
 // Starting a measure: a fill of 0 makes its text 92 blanks.
 void StartMeasure(Program& p, int voice, int measure);
 // The 92-character text of a measure as the song file stores it.

@@ -1,7 +1,8 @@
 #include "score/staff_display.h"
 
+#include <algorithm>
+
 #include "program.h"
-#include "score/measure_shape.h"
 #include "score/song_model.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
@@ -312,3 +313,31 @@ void ShowInfoLine(Program& p) {
 }
 
 void UpdateVoiceColour(Program& p) { p.VoiceColour = VoiceColourOf(p.CurrentVoice); }
+
+void ShowPage(Program& p, int page) {
+    p.CurrentPage = std::clamp(page, 1, 20);
+    // Every way of turning reaches a page, so the last-page jump goes there.
+    p.LastPage = std::max(p.LastPage, p.CurrentPage);
+    p.CurrentMeasure = 3 * p.CurrentPage - 2;
+    RedrawPage(p);
+    ShowInfoLine(p);
+}
+
+void GoToMeasure(Program& p, int voice, int measure) {
+    if (voice < 1 || voice > kVoices || measure < 1 || measure > kMeasures) return;
+    const int row = p.CursorRow >= 3 && p.CursorRow <= 23 ? p.CursorRow : 9;
+    p.CurrentVoice = voice;
+    UpdateVoiceColour(p);
+    // The status bar's voice value.
+    PrintAt(p, "   ", 24, 57, 31);
+    PrintAt(p, NumberText(voice), 24, 57, 31);
+    ShowPage(p, (measure + 2) / 3);
+    const std::string& text = p.song.MeasureNotes[voice][measure];
+    int slot = 1;
+    for (int s = 1; s <= kSlots && 4 * s <= int(text.size()); ++s)
+        if (SlotCode(text, s) != "    ") slot = std::min(s + 1, kSlots);
+    p.CursorRow = row;
+    p.CursorColumn = kMeasureFirstColumns[(measure - 1) % 3] + slot - 1;
+    p.CurrentMeasure = measure;
+    PlaceCursor(p, p.CursorRow, p.CursorColumn);
+}

@@ -12,6 +12,13 @@ void DrawStaff(Program& p);
 void RedrawPage(Program& p);
 void ShowInfoLine(Program& p);
 void UpdateVoiceColour(Program& p);
+// A page (1-20) drawn with its information line, its first measure current;
+// it raises LastPage, the furthest page reached, to it.
+void ShowPage(Program& p, int page);
+// The page of a measure shown with a voice current, and the cursor on that
+// measure at the slot after its last note (on the row it was on, if on the
+// staff): where a measure the conversion found short is filled.
+void GoToMeasure(Program& p, int voice, int measure);
 
 enum OctaveBand { BandUpper = 0, BandMiddle, BandLower, BandBottom };
 // Row of a stored pitch, or 0 when the note is not drawn.

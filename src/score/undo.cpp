@@ -6,8 +6,6 @@
 #include <type_traits>
 
 #include "program.h"
-#include "score/measure_shape.h"
-#include "score/note_entry.h"
 #include "score/song_model.h"
 #include "score/staff_display.h"
 #include "screen/keyboard_mouse.h"
@@ -153,7 +151,7 @@ void ApplyStep(Program& p, const UndoStep& s, bool back) {
     ApplyChanges(p.Undo.last, s, back);
     SetSignature(p.song, p.song.SignatureIndex);
 
-    TurnPage(p, PageOfStep(p, s));
+    ShowPage(p, PageOfStep(p, s));
     PrintAt(p, "    ", 24, 66, 31);
     PrintAt(p, p.song.SignatureText, 24, 66, 31);
     p.CursorRow = s.row;
