@@ -7,6 +7,7 @@
 
 #include "program.h"
 #include "score/measure_block.h"
+#include "score/measure_shape.h"
 #include "score/note_entry.h"
 #include "score/transpose.h"
 #include "score/undo.h"
@@ -178,6 +179,9 @@ const MainKey kMainKeys[] = {
     {.key = "O", .name = "O", .action = [](Program& p) { MenuBarMode(p, OptionsEntry); }},
     {.key = "P", .name = "P", .action = [](Program& p) { MenuBarMode(p, PlayEntry); }},
     {.key = "H", .name = "H", .action = [](Program& p) { MenuBarMode(p, HelpEntry); }},
+    {.key = keys::Ins, .name = "Ins", .action = InsertMeasures, .staffOnly = true, .keepsSelection = true,
+     .label = "Ins, Del", .help = "insert/del measures"},
+    {.key = keys::Del, .name = "Del", .action = DeleteMeasures, .staffOnly = true, .keepsSelection = true},
 };
 
 bool Matches(const MainKey& row, const std::string& key) {

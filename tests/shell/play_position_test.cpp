@@ -338,16 +338,16 @@ TEST_F(PlayPosition, SameMusicFromAnotherSequenceNamesItsMeasures) {
 TEST_F(Shell, F1ListsTheKeysOfTheMainScreen) {
     // Any key goes back to the screen as it was.
     std::array<uint16_t, 2000> before = p.Video;
-    Keys({keys::F1, "", keys::Down});
+    Keys({keys::F1, "", keys::Down, "", keys::Down});
     h.Idle();
     Run();
     ExpectSameLook(p, before);
-    // The page, as it waits for its key.
+    // The first page, as it waits for its key.
     h.Key(keys::F1);
     h.Idle();
     Run();
     EXPECT_EQ(Trimmed(ScreenText(p, 1, 1, 80)), "STAVIT KEYS HELP SCREEN");
-    EXPECT_EQ(Trimmed(ScreenText(p, 25, 1, 80)), "Press Any Key To Exit");
+    EXPECT_EQ(Trimmed(ScreenText(p, 25, 1, 80)), "Press Any Key For More");
     std::string page;
     for (int row = 2; row <= 24; ++row) page += ScreenText(p, row, 1, 80) + "\n";
     for (const char* key : {"Space", "F1", "F2", "Ctrl+Z, Ctrl+Y", "Ctrl+C", "Ctrl+X", "Ctrl+V",
@@ -363,6 +363,14 @@ TEST_F(Shell, F1ListsTheKeysOfTheMainScreen) {
         }
     }
     EXPECT_EQ(Trimmed(ScreenText(p, 24, 1, 80)), "");
+    // A key shows the next page, with the keys that shape the song.
+    Keys({keys::F1, "", keys::Down});
+    h.Idle();
+    Run();
+    EXPECT_EQ(Trimmed(ScreenText(p, 25, 1, 80)), "Press Any Key To Exit");
+    page.clear();
+    for (int row = 2; row <= 24; ++row) page += ScreenText(p, row, 1, 80) + "\n";
+    for (const char* key : {"Ins, Del", "insert/del measures"}) EXPECT_NE(page.find(key), std::string::npos) << key;
 }
 
 TEST_F(Shell, TheFurthestPageCountsTheWheel) {
