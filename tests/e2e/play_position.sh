@@ -26,6 +26,8 @@ wait_for "STAVIT KEYS HELP SCREEN" "F1 did not show the keys"
 shows "play from here/stop" || fail "the keys page does not list Space"
 shows "stavit --help" || fail "the keys page does not give the command line"
 keys Down
+wait_for "insert/del measures" "a key did not show the keys page's next page"
+keys Down
 wait_gone "STAVIT KEYS HELP SCREEN" "a key did not close the keys page"
 
 keys Space
