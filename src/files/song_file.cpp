@@ -120,6 +120,9 @@ void WriteSongAndSounds(Program& p, const FileName& song, const std::string& tex
 }
 
 void SettleSong(Program& p) {
+    // Empty measures at its end are no part of the song (a file of an older
+    // version may hold some): the command line converts what the editor does.
+    TrimEmptyEnd(p.song);
     for (int v = 1; v <= kVoices; ++v)
         p.song.VoiceInstrumentName[v] = p.song.InstrumentNames[p.song.VoiceInstrument[v]];
     p.CurrentPage = p.CurrentMeasure = p.CurrentVoice = 1;

@@ -44,9 +44,10 @@ std::string SongFileBytes(const Program& p);
 // nothing. False, with the song as it was, when the text holds no song the
 // program can hold; text that ends early is a run-time error.
 bool ReadSongText(Program& p, const std::string& text);
-// What follows from a song just put into memory: the voices' instrument
-// names from their slots, the signature's text and length, the editor at the
-// first page, measure and voice. Draws nothing.
+// What follows from a song just put into memory: the empty measures at its
+// end dropped, the voices' instrument names from their slots, the
+// signature's text and length, the editor at the first page, measure and
+// voice. Draws nothing.
 void SettleSong(Program& p);
 // "FILE LOAD ERROR ! !", for two seconds or until a key.
 void ShowLoadError(Program& p);

@@ -99,6 +99,22 @@ TEST(CmfExport, FourQuarterSongIsTheExampleImage) {
     EXPECT_EQ(ReadBytes(dir / "X.CMF"), expected);
 }
 
+// Empty measures at the end of a file (an older version wrote them) are no
+// part of its song: it converts as the song without them.
+TEST(CmfExport, EmptyMeasuresAtTheEndAreNoPartOfTheSong) {
+    WorkDir dir;
+    FileSong trailing = FourQuarters();
+    trailing.measures[0].push_back("");
+    trailing.measures[0].push_back("");
+    WriteBytes(dir / "four.svt", SongText(FourQuarters()));
+    WriteBytes(dir / "trailing.svt", SongText(trailing));
+    ASSERT_EQ(RunStavit({"-o", "A.CMF", "four.svt"}, dir.path.string()).status, 0);
+    Outcome r = RunStavit({"-o", "B.CMF", "trailing.svt"}, dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(ReadBytes(dir / "B.CMF"), ReadBytes(dir / "A.CMF"));
+}
+
 // Several outputs of one input, and a CMF input written back as loaded.
 TEST(CmfExport, SeveralOutputsAndACmfInput) {
     WorkDir dir;
