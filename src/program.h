@@ -94,6 +94,15 @@ struct Program {
     bool DeleteRequest = false;
     bool ClearMeasureRequest = false;
     UndoHistory Undo;
+    // Note input mode (N): letters write notes at the insertion point, the
+    // place in the current voice where its next note goes. It belongs to a
+    // voice and stands in a measure (kMeasures + 1 once measure 60 is full);
+    // another voice's insertion point is found from the measure the mode
+    // began at.
+    bool NoteInputOn = false;
+    int NoteInputStart = 1;
+    int NoteInputVoice = 1;
+    int NoteInputMeasure = 1;
     // The block of measures Shift+arrows selected: from the measure and
     // voice where the selection began (anchor) to where the keys moved it
     // (head), either way round.

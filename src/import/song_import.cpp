@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kLowestKey = 24, kHighestKey = 107;  // octaves 1-7
-constexpr int kLengths[8] = {16, 12, 8, 6, 4, 3, 2, 1};
 // The conversion joins a tied note of at most three codes; a longer one
 // sounds again with its fourth.
 constexpr int kJoinedCodes = 3;
@@ -258,25 +257,12 @@ struct MeasureWriter {
     std::string text = std::string(kMeasureTextLength, ' ');
     int fill = 0;
 
-    // Slots 2-22 in proportion: slot 1 leaves no room for an accidental
-    // before the note, slot 23 none for a dot or a tie after it.
     void Put(const std::string& code, int sixteenths) {
-        const int slot = 2 + fill * (kSlots - 1) / length;
+        const int slot = ProportionalSlot(fill, length);
         text.replace(size_t(4 * (slot - 1)), 4, code);
         fill += sixteenths;
     }
 };
-
-// A time of the given sixteenths in the model's values, longest first.
-std::vector<int> Lengths(int sixteenths) {
-    std::vector<int> out;
-    for (int length : kLengths)
-        while (sixteenths >= length) {
-            out.push_back(length);
-            sixteenths -= length;
-        }
-    return out;
-}
 
 // Rests stand on the middle line of the staff the voice mostly plays on.
 SpelledNote RestPlace(const Voice& v) {
@@ -303,7 +289,7 @@ int WriteVoice(Song& song, int voice, const Voice& v, int measures) {
         MeasureWriter w{length};
         int at = from;
         auto rests = [&](int until) {
-            for (int l : Lengths(until - at)) w.Put(SpelledCode(rest, DurationClassOf(l), false), l);
+            for (int l : NoteValues(until - at)) w.Put(SpelledCode(rest, DurationClassOf(l), false), l);
             at = until;
         };
         for (; next < v.notes.size() && v.notes[next].start < to; ++next) {
@@ -314,7 +300,7 @@ int WriteVoice(Song& song, int voice, const Voice& v, int measures) {
             }
             const int until = std::min(n.end, to);
             const SpelledNote spelled = SpellMidiKey(n.key, song.KeySharp, song.KeyFlat);
-            const std::vector<int> lengths = Lengths(until - at);
+            const std::vector<int> lengths = NoteValues(until - at);
             for (size_t i = 0; i < lengths.size(); ++i) {
                 const bool tied = i + 1 < lengths.size() || n.end > to;
                 w.Put(SpelledCode(spelled, DurationClassOf(lengths[i]), tied), lengths[i]);

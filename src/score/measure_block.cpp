@@ -24,8 +24,6 @@ int MeasureUnderCursor(const Program& p) {
     return ColumnSlot(p.CurrentPage, p.CursorColumn).measure;
 }
 
-int PageOf(int measure) { return (measure + 2) / 3; }
-
 MeasureBlock Selected(const Program& p) {
     return {std::min(p.SelectionAnchorMeasure, p.SelectionHeadMeasure),
             std::max(p.SelectionAnchorMeasure, p.SelectionHeadMeasure),
@@ -71,7 +69,7 @@ void CursorToHead(Program& p) {
     const int row = p.CursorRow;
     const SlotPosition at = ColumnSlot(p.CurrentPage, p.CursorColumn);
     const int slot = at.measure ? std::min(at.slot, kSlots) : 1;
-    if (PageOf(measure) != p.CurrentPage) TurnPage(p, PageOf(measure));
+    if (PageOfMeasure(measure) != p.CurrentPage) TurnPage(p, PageOfMeasure(measure));
     p.CursorRow = row;
     p.CursorColumn = kMeasureFirstColumn[(measure - 1) % 3] + slot - 1;
     p.CurrentMeasure = measure;

@@ -41,22 +41,7 @@ void ShowOneShotsOff(Program& p) {
     PrintAt(p, "Off", 25, 37, 15);
 }
 
-struct Pending {
-    char accidental = ' ';  // '#', 'b', '%' or ' '
-    bool tie = false;
-    bool rest = false;
-};
-
-Pending TakePending(Program& p) {
-    Pending n;
-    n.accidental = p.SharpOn ? '#' : p.FlatOn ? 'b' : p.NaturalOn ? '%' : ' ';
-    n.tie = p.TieOn;
-    n.rest = p.RestOn;
-    p.SharpOn = p.FlatOn = p.NaturalOn = p.TieOn = p.RestOn = false;
-    return n;
-}
-
-char ModifierOf(const Pending& n) {
+char ModifierOf(const Selections& n) {
     if (n.rest) return 'R';
     if (n.tie) {
         if (n.accidental == '%') return 'X';
@@ -123,8 +108,10 @@ bool StaffStep(Program& p) {
 
 Pitch PitchFromRow(const Program& p, int row, char accidental) {
     if (row < 3 || row > 23) return {};
-    int letter = RowLetter(row);
-    int octave = p.CurrentOctave + RowOctaveOffset(row);
+    return PitchOfLetter(p, RowLetter(row), p.CurrentOctave + RowOctaveOffset(row), accidental, row >= 21);
+}
+
+Pitch PitchOfLetter(const Program& p, int letter, int octave, char accidental, bool sharpRulesFirst) {
     bool keyFlat = p.song.KeyFlat[letter], keySharp = p.song.KeySharp[letter];
     int shift = 0;
     auto flatRules = [&] {
@@ -143,8 +130,7 @@ Pitch PitchFromRow(const Program& p, int row, char accidental) {
         }
         return false;
     };
-    // The bottom rows try the sharp rules first.
-    if (row >= 21) sharpRules() || flatRules();
+    if (sharpRulesFirst) sharpRules() || flatRules();
     else flatRules() || sharpRules();
 
     int semitone = NaturalSemitone(letter) + shift;
@@ -160,6 +146,16 @@ Pitch PitchFromRow(const Program& p, int row, char accidental) {
     return {true, semitone, octave};
 }
 
+Selections TakeSelections(Program& p) {
+    Selections n;
+    n.accidental = p.SharpOn ? '#' : p.FlatOn ? 'b' : p.NaturalOn ? '%' : ' ';
+    n.tie = p.TieOn;
+    n.rest = p.RestOn;
+    p.SharpOn = p.FlatOn = p.NaturalOn = p.TieOn = p.RestOn = false;
+    ShowOneShotsOff(p);
+    return n;
+}
+
 void StaffAction(Program& p) {
     if (StaffStep(p)) Pause(p, 0.25);
     p.DeleteRequest = false;
@@ -168,8 +164,7 @@ void StaffAction(Program& p) {
 
 void NoteOperation(Program& p) {
     p.SongSaved = false;
-    Pending pending = TakePending(p);
-    ShowOneShotsOff(p);
+    Selections pending = TakeSelections(p);
     SlotPosition at = ColumnSlot(p.CurrentPage, p.CursorColumn);
     if (at.measure == 0) {
         Beep(p);
@@ -200,7 +195,7 @@ void EnterNote(Program& p, int measure, int slot, char accidental, bool tie, boo
         return;
     }
     // A rest takes neither accidental nor tie; it sits on its row's own pitch.
-    Pending n{rest ? ' ' : accidental, tie && !rest, rest};
+    Selections n{rest ? ' ' : accidental, tie && !rest, rest};
     Pitch pitch = PitchFromRow(p, row, n.accidental);
     int durationClass = DurationClassOf(p.NoteLength);
     bool stored = false;

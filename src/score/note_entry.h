@@ -23,6 +23,19 @@ struct Pitch {
 };
 // accidental: '#', 'b', '%' or ' ' pending
 Pitch PitchFromRow(const Program& p, int row, char accidental);
+// The pitch of a letter (Letter) written in an octave, under the key
+// signature and the accidental, as on a staff row of that letter; the
+// bottom rows of the staff try the sharp rules first.
+Pitch PitchOfLetter(const Program& p, int letter, int octave, char accidental, bool sharpRulesFirst = false);
+
+// The status bar's requests for the next note (accidental, tie, rest), which
+// every note operation takes: cleared, and their buttons shown off.
+struct Selections {
+    char accidental = ' ';  // '#', 'b', '%' or ' '
+    bool tie = false;
+    bool rest = false;
+};
+Selections TakeSelections(Program& p);
 
 // The two paths of the note operation, on a measure and slot (24 does not
 // exist) of the cursor column; the selections are those the common start took.

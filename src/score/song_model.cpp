@@ -38,6 +38,21 @@ int NaturalSemitone(int letter) {
     return kSemitones[letter];
 }
 
+std::vector<int> NoteValues(int sixteenths) {
+    static const int kValues[] = {16, 12, 8, 6, 4, 3, 2, 1};
+    std::vector<int> out;
+    for (int value : kValues)
+        while (sixteenths >= value) {
+            out.push_back(value);
+            sixteenths -= value;
+        }
+    return out;
+}
+
+int ProportionalSlot(int sixteenthsBefore, int measureLength) {
+    return 2 + sixteenthsBefore * (kSlots - 1) / measureLength;
+}
+
 SlotPosition ColumnSlot(int page, int column) {
     if (column >= 7 && column <= 29) return {3 * page - 2, column - 6};
     if (column >= 31 && column <= 54) return {3 * page - 1, column - 30};
@@ -62,6 +77,13 @@ void TrimEmptyEnd(Song& s) {
 }
 
 int LastMusicPage(const Song& s) { return std::max(1, (s.MeasureCount + 2) / 3); }
+
+int SlotColumn(int measure, int slot) {
+    static const int kFirstColumns[] = {7, 31, 56};
+    return kFirstColumns[(measure - 1) % 3] + slot - 1;
+}
+
+int PageOfMeasure(int measure) { return (measure + 2) / 3; }
 
 void StartMeasure(Program& p, int voice, int measure) {
     if (p.song.MeasureFill[voice][measure] == 0)

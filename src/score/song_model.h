@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "song.h"  // NoteDuration
 
@@ -23,11 +24,23 @@ std::string SlotCode(const std::string& text, int slot);
 // Semitone of a letter's natural note (Letter: C 0, D 2, ... B 11).
 int NaturalSemitone(int letter);
 
+// A time of the given sixteenths in the editor's note values, longest first.
+std::vector<int> NoteValues(int sixteenths);
+// The slot a note starting this many sixteenths into a measure stands in when
+// a measure is laid out in proportion: slots 2-22, so that slot 1 leaves room
+// for an accidental before the first note and slot 23 for a dot or a tie
+// after the last.
+int ProportionalSlot(int sixteenthsBefore, int measureLength);
+
 struct SlotPosition {
     int measure = 0;  // 0: the column has no slot
     int slot = 0;     // 1-23, or 24 for columns 54 and 79 (which do not exist)
 };
 SlotPosition ColumnSlot(int page, int column);
+// The column of a measure's slot 1-23 on the measure's own page.
+int SlotColumn(int measure, int slot);
+// The page that shows a measure.
+int PageOfMeasure(int measure);
 
 // A measure of a voice without notes: its text empty or all blanks.
 bool EmptyMeasure(const Song& s, int voice, int measure);

@@ -16,6 +16,7 @@ constexpr int kMeasureFirstColumns[] = {7, 31, 56};
 // The bar line that closes each measure of a page: the page's right edge for
 // the third.
 constexpr int kClosingColumns[] = {30, 55, 80};
+constexpr int kTitleColumn = 42, kTitleWidth = 12;  // the song's name on row 2
 
 // Row of each letter C..B in each band (upper, middle, lower, bottom); 0: the
 // band has no such row.
@@ -256,7 +257,9 @@ void DrawStoredNote(Program& p, const std::string& code, int column) {
 }
 
 void RedrawPage(Program& p) {
-    if (p.DotOn) SwitchDotOff(p);
+    // Note input keeps the length chosen for the notes typed next over the
+    // pages it turns.
+    if (p.DotOn && !p.NoteInputOn) SwitchDotOff(p);
     DrawStaff(p);
     MarkSongEnd(p);
     for (int letter : kKeyDrawOrder)
@@ -301,8 +304,9 @@ void ShowInfoLine(Program& p) {
     PrintAt(p, "   ", 2, 30, kStaffColour);
     PrintAt(p, "Octave#" + NumberText(p.CurrentOctave), 2, 23, kStaffColour);
     PrintAt(p, "Title: ", 2, 35, kStaffColour);
-    PrintAt(p, std::string(12, ' '), 2, 42, kStaffColour);
-    PrintAt(p, ShownName(p.SongTitle, 12), 2, 42, kStaffColour);
+    PrintAt(p, std::string(kTitleWidth + 1, ' '), 2, kTitleColumn, kStaffColour);
+    PrintAt(p, ShownName(p.SongTitle, kTitleWidth), 2, kTitleColumn, kStaffColour);
+    ShowUnsavedMark(p);
 
     p.CurrentMeasure = 3 * p.CurrentPage - 2;
     PrintAt(p, "M", 12, 2, kStaffColour);
@@ -310,6 +314,14 @@ void ShowInfoLine(Program& p) {
     PrintAt(p, NumberText(p.CurrentMeasure), 14, 1, kStaffColour);
     PrintDownwards(p, p.song.SignatureText, 6, 4);
     PrintDownwards(p, p.song.SignatureText, 18, 4);
+}
+
+void ShowUnsavedMark(Program& p) {
+    // The title, cut to its 12 cells, is followed by the mark or a blank.
+    const int column = kTitleColumn + int(ShownName(p.SongTitle, kTitleWidth).size());
+    const int mark = p.SongSaved ? ' ' : '*';
+    if (ReadCell(p, 2, column, 0) != mark || ReadCell(p, 2, column, 1) != kStaffColour)
+        PutChar(p, mark, 2, column, kStaffColour);
 }
 
 void UpdateVoiceColour(Program& p) { p.VoiceColour = VoiceColourOf(p.CurrentVoice); }

@@ -11,6 +11,9 @@ int ReadCell(const Program& p, int row, int column, int what);
 void DrawStaff(Program& p);
 void RedrawPage(Program& p);
 void ShowInfoLine(Program& p);
+// The '*' after the title on the information line while the song has changes
+// not saved; drawn only when it differs from the screen.
+void ShowUnsavedMark(Program& p);
 void UpdateVoiceColour(Program& p);
 // A page (1-20) drawn with its information line, its first measure current;
 // it raises LastPage, the furthest page reached, to it.

@@ -25,7 +25,6 @@ int KeySemitone(int letter, const bool (&keySharp)[7], const bool (&keyFlat)[7])
 bool IsNoteModifier(char c) {
     return std::string_view(" #b%TZYX").find(c) != std::string_view::npos;
 }
-bool IsTiedModifier(char c) { return c == 'T' || c == 'Z' || c == 'Y' || c == 'X'; }
 
 // A measure text with its notes moved; false when a note leaves octaves 1-7.
 bool TransposedText(std::string& text, int semitones, const bool (&keySharp)[7], const bool (&keyFlat)[7]) {
@@ -76,6 +75,18 @@ char TiedModifier(char modifier) {
         default: return 'T';
     }
 }
+
+char UntiedModifier(char modifier) {
+    switch (modifier) {
+        case 'T': return ' ';
+        case 'Z': return '#';
+        case 'Y': return 'b';
+        case 'X': return '%';
+        default: return modifier;
+    }
+}
+
+bool IsTiedModifier(char c) { return c == 'T' || c == 'Z' || c == 'Y' || c == 'X'; }
 
 std::string SpelledCode(const SpelledNote& note, int durationClass, bool tied) {
     int index = NoteIndexOf(durationClass, note.semitone);

@@ -25,6 +25,9 @@ SpelledNote SpellMidiKey(int midiKey, const bool (&keySharp)[7], const bool (&ke
 
 // The modifier of a spelled note that is tied to the next one ('T', 'Z', 'Y', 'X').
 char TiedModifier(char modifier);
+// Back from a tied modifier to the plain one (' ', '#', 'b', '%'); any other is kept.
+char UntiedModifier(char modifier);
+bool IsTiedModifier(char modifier);
 // The 4-character note code of a spelled note of a duration class 1-8.
 std::string SpelledCode(const SpelledNote& note, int durationClass, bool tied);
 

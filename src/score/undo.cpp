@@ -141,8 +141,8 @@ void SetSongSaved(Program& p) {
 int PageOfStep(const Program& p, const UndoStep& s) {
     if (s.measures.empty()) return p.CurrentPage;
     for (const MeasureChange& c : s.measures)
-        if ((c.measure + 2) / 3 == p.CurrentPage) return p.CurrentPage;
-    return (s.measures.front().measure + 2) / 3;
+        if (PageOfMeasure(c.measure) == p.CurrentPage) return p.CurrentPage;
+    return PageOfMeasure(s.measures.front().measure);
 }
 
 // The song, and the copy of it, as before the step (back) or after it.

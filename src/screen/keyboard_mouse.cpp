@@ -91,6 +91,18 @@ void Pause(Program& p, double seconds) {
     }
 }
 
+void PauseUntilKey(Program& p, double seconds) {
+    Flush(p);
+    const double end = p.host.Now() + seconds;
+    for (;;) {
+        EndWhenAsked(p);
+        if (!p.KeyLeft.empty() || p.host.KeyWaiting()) break;
+        const double left = end - p.host.Now();
+        if (left <= 0) break;
+        p.host.Sleep(left < 0.01 ? left : 0.01);
+    }
+}
+
 void WaitKeyOrTimeout(Program& p, int seconds) {
     Flush(p);
     double end = p.host.Now() + seconds;

@@ -57,6 +57,8 @@ inline const std::string ShiftRight = ExtendedKey(77 + 128);
 inline const std::string ShiftDown = ExtendedKey(80 + 128);
 inline const std::string ShiftHome = ExtendedKey(71 + 128);
 inline const std::string ShiftEnd = ExtendedKey(79 + 128);
+// Alt+1 ... Alt+9: the PC's scan codes 120-128.
+inline std::string AltDigit(int digit) { return ExtendedKey(119 + digit); }
 // A character typed that code page 437 has no code for: no field takes it.
 inline const std::string Unwritable = ExtendedKey(255);
 }  // namespace keys
@@ -100,6 +102,8 @@ void ShapeCursor(Program& p, int startLine, int endLine);
 void ShowCursor(Program& p, bool visible);
 
 void Pause(Program& p, double seconds);
+// A pause that a key ends at once; the key is left waiting.
+void PauseUntilKey(Program& p, double seconds);
 // Returns after the given seconds or as soon as a key is waiting; the key is
 // left for the next PollKey, but for a Space, which is spent.
 void WaitKeyOrTimeout(Program& p, int seconds);

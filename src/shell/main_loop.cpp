@@ -277,6 +277,7 @@ void MainLoopPass(Program& p) {
     ShowSongEnd(p);
     // Whatever the pass changed in the song is one step to undo.
     RecordStep(p);
+    ShowUnsavedMark(p);
 }
 
 void MainLoop(Program& p) {

@@ -3,6 +3,8 @@
 #include "program.h"
 #include "score/measure_block.h"
 #include "score/note_entry.h"
+#include "score/note_input.h"
+#include "score/song_model.h"
 #include "score/staff_display.h"
 #include "screen/screen_primitives.h"
 #include "shell/startup.h"
@@ -22,8 +24,6 @@ struct ColumnRange {
     int first, last;
 };
 constexpr ColumnRange kMeasureColumns[] = {{7, 29}, {31, 54}, {56, 79}};
-
-int PageOfMeasure(int measure) { return (measure + 2) / 3; }
 
 int HeardMeasure(const MusicPlaying& m, int64_t tick) {
     int heard = 0;
@@ -65,8 +65,9 @@ int MeasureOfColumn(const Program& p) {
 std::string TitleAreaText(const Program& p) {
     const MusicPlaying& m = p.Music;
     if (!m.on) {
-        std::string selection = SelectionText(p);
-        return selection.empty() ? kProgramTitle : selection;
+        if (std::string selection = SelectionText(p); !selection.empty()) return selection;
+        if (std::string input = NoteInputText(p); !input.empty()) return input;
+        return kProgramTitle;
     }
     if (!m.fromSong || m.heard == 0) return m.paused ? "Paused" : "Playing";
     if (m.paused) return "Paused at measure " + std::to_string(m.heard);

@@ -64,12 +64,13 @@ void NoteLengthDown(Program& p) {
     ReleaseButton(p, "Dwn", 13);
 }
 
-// The dot is not a flash: it stays highlighted while DotOn is set.
-void Dot(Program& p) {
+// The dot is not a flash: it stays highlighted while DotOn is set. The
+// button pauses after the press; the key does not.
+void ToggleDot(Program& p, bool pause) {
     static const int kUndot[][2] = {{3, 2}, {12, 8}, {6, 4}};
     static const int kDot[][2] = {{2, 3}, {4, 6}, {8, 12}};
     PrintAt(p, " . ", 25, 8, p.DotOn ? kAtRest : kPressed);
-    Pause(p, kFlash);
+    if (pause) Pause(p, kFlash);
     int length = p.NoteLength;
     for (const auto& step : p.DotOn ? kUndot : kDot)
         if (length == step[0]) {
@@ -79,6 +80,8 @@ void Dot(Program& p) {
     SetNoteLength(p, length);
     p.DotOn = !p.DotOn;
 }
+
+void Dot(Program& p) { ToggleDot(p, true); }
 
 void TieOff(Program& p) {
     PrintAt(p, "Off", 25, 27, kPressed);
@@ -138,18 +141,24 @@ void Sharp(Program& p) { Accidental(p, '#'); }
 void Natural(Program& p) { Accidental(p, '%'); }
 void Flat(Program& p) { Accidental(p, 'b'); }
 
-void ChangeVoice(Program& p, int voice, const char* label, int column) {
+void SetVoice(Program& p, int voice) {
     p.CurrentVoice = voice < 1 ? 1 : voice > kVoices ? kVoices : voice;
     ShowValue(p, NumberText(p.CurrentVoice), 57, 3);
     UpdateVoiceColour(p);
     ShowInfoLine(p);
+}
+
+void ChangeVoice(Program& p, int voice, const char* label, int column) {
+    SetVoice(p, voice);
     ReleaseButton(p, label, column);
 }
 
 // A voice can only be left upwards once its first measure has been written.
+bool MayLeaveUpwards(const Program& p, int voice) { return !p.song.MeasureNotes[voice][1].empty(); }
+
 void VoiceUp(Program& p) {
     PressButton(p, "Up", 52);
-    if (p.song.MeasureNotes[p.CurrentVoice][1].empty()) {
+    if (!MayLeaveUpwards(p, p.CurrentVoice)) {
         Beep(p);
         ReleaseButton(p, "Up", 52);
         return;
@@ -212,6 +221,26 @@ int StatusControlColumn(int x) {
     for (const Control& c : kControls)
         if (x >= c.firstX && x <= c.lastX) return c.column;
     return 0;
+}
+
+void ChooseNoteLength(Program& p, int digit) {
+    static const int kLengths[] = {1, 2, 4, 8, 16};  // digits 3-7
+    if (digit < 3 || digit > 7) return;
+    if (p.DotOn) {
+        p.DotOn = false;
+        PrintAt(p, " . ", 25, 8, kAtRest);
+    }
+    SetNoteLength(p, kLengths[digit - 3]);
+}
+
+void SwitchDot(Program& p) { ToggleDot(p, false); }
+
+void ChooseVoice(Program& p, int voice) {
+    if (voice < 1 || voice > kVoices) return;
+    // Going up passes every voice between, as Voice Up one step at a time would.
+    for (int v = p.CurrentVoice; v < voice; ++v)
+        if (!MayLeaveUpwards(p, v)) return Beep(p);
+    SetVoice(p, voice);
 }
 
 bool StatusControl(Program& p, int column) {

@@ -43,6 +43,19 @@ double PreviewSeconds(int sixteenths) {
     }
 }
 
+// The note on channel 0 in the current voice's instrument, held by the wait.
+void SoundPreview(Program& p, int octave, int noteIndex, void (*wait)(Program&, double)) {
+    double seconds = PreviewSeconds(NoteDuration(noteIndex));
+    if (seconds == 0) return;  // not a note code
+    int key = NoteMidiKey(octave, noteIndex);
+    int program = p.song.VoiceInstrument[p.CurrentVoice] - 1;
+    FmSetInstrumentTable(p);
+    FmProgramChange(p, 0, program > 0 ? program : 0);
+    FmNoteOn(p, 0, key, 100);
+    wait(p, seconds);
+    FmNoteOff(p, 0, key, 100);
+}
+
 // Play Voice puts the velocities back however it ends, a thrown error
 // included; it stays active only when its own image started. (Music still
 // playing from an earlier Play does not count: a later Convert would bring
@@ -197,14 +210,8 @@ void PollMusicStatus(Program& p) {
     p.Music.on = false;
 }
 
-void PreviewNote(Program& p, int octave, int noteIndex) {
-    double seconds = PreviewSeconds(NoteDuration(noteIndex));
-    if (seconds == 0) return;  // not a note code
-    int key = NoteMidiKey(octave, noteIndex);
-    int program = p.song.VoiceInstrument[p.CurrentVoice] - 1;
-    FmSetInstrumentTable(p);
-    FmProgramChange(p, 0, program > 0 ? program : 0);
-    FmNoteOn(p, 0, key, 100);
-    Pause(p, seconds);
-    FmNoteOff(p, 0, key, 100);
+void PreviewNote(Program& p, int octave, int noteIndex) { SoundPreview(p, octave, noteIndex, Pause); }
+
+void PreviewTypedNote(Program& p, int octave, int noteIndex) {
+    SoundPreview(p, octave, noteIndex, PauseUntilKey);
 }

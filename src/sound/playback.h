@@ -15,6 +15,9 @@ void PlayFromHere(Program& p, int measure);
 void ToggleSound(Program& p);
 void PollMusicStatus(Program& p);
 void PreviewNote(Program& p, int octave, int noteIndex);
+// The preview of a note typed in note input mode: the next key ends it, so
+// that the sound never holds the typing up.
+void PreviewTypedNote(Program& p, int octave, int noteIndex);
 // A velocity the user sets; while Play Voice music plays it is also the one
 // a later conversion brings back, so that it is never reverted.
 void ChangeVelocity(Program& p, int voice, int velocity);

@@ -69,6 +69,9 @@ TEST(DecodeInput, KeysOfTheKeyTable) {
         {"\x1b[3~", keys::Del},        {"\x1b[3;5~", keys::Rubout},  // Ctrl+Del
         {"\x1b[3;2~", keys::Rubout},   // Shift+Del
         {"\x1b[1;5H", keys::CtrlHome}, {"\x1b[1;5F", keys::CtrlEnd},
+        {"\x1bOk", "+"},               {"\x1bOn", "."},  // the keypad in application mode
+        {"\x1bOp", "0"},               {"\x1bOu", "5"},
+        {"\x1bOy", "9"},               {"\x1bOX", "="},
         {"\x1b[7^", ""},               // rxvt Ctrl+Home is not known: nothing
     };
     for (const Case& c : cases) {
@@ -100,6 +103,8 @@ TEST(DecodeInput, FunctionAndModifiedKeysAreExtendedCodes) {
         {"\x1b[1;5B", 145},  {"\x1b[1;3B", 160},  {"\x1b[a", 200},     {"\x1b[b", 208},
         {"\x1b[c", 205},     {"\x1b[d", 203},     {"\x1bOa", 141},     {"\x1bOb", 145},
         {"\x1b[1;2H", 199},  {"\x1b[1;2F", 207},  {"\x1bO2H", 199},
+        // Alt+digits as Esc and the digit.
+        {"\x1b" "1", 120},   {"\x1b" "5", 124},   {"\x1b" "9", 128},  {"\x1b" "0", 129},
     };
     for (const Case& c : cases) {
         std::vector<std::string> keys = Keys(c.bytes);

@@ -111,6 +111,14 @@ std::string LetterKey(char final, int modifier) {
     return "";
 }
 
+// The numeric keypad in application mode (SS3 j-y, X): the characters its
+// keys carry.
+std::string KeypadCharacter(char final) {
+    if (final >= 'j' && final <= 'y') return std::string(1, "*+,-./0123456789"[final - 'j']);
+    if (final == 'X') return "=";
+    return "";
+}
+
 // rxvt's arrows with Shift (CSI a-d) and with Ctrl (SS3 a-d).
 std::string RxvtArrow(char final, int modifier) {
     static const ScanCodes* kArrows[4] = {&kUp, &kDown, &kRight, &kLeft};
@@ -226,8 +234,16 @@ size_t DecodeEscape(std::string_view bytes, bool complete, InputEvent& event) {
         std::optional<std::vector<int>> modifier = Parameters(bytes.substr(2, i - 2));
         if (modifier) event.key = LetterKey(bytes[i], i > 2 ? (*modifier)[0] : 1);
         if (i == 2 && event.key.empty()) event.key = RxvtArrow(bytes[i], 5);
+        if (event.key.empty()) event.key = KeypadCharacter(bytes[i]);
         if (!event.key.empty()) event.kind = InputEvent::Key;
         return i + 1;
+    }
+    // Alt+digit (Esc and the digit, as terminals send it): the PC's codes,
+    // Alt+1 120 ... Alt+9 128, Alt+0 129.
+    if (bytes[1] >= '0' && bytes[1] <= '9') {
+        event.kind = InputEvent::Key;
+        event.key = Extended(bytes[1] == '0' ? 129 : 119 + (bytes[1] - '0'));
+        return 2;
     }
     // Esc followed by anything else (Alt+key, or Esc typed ahead of a key):
     // Esc, and the next byte is a key of its own.
