@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "program.h"
@@ -22,16 +23,19 @@ struct HelpLine {
     const char* text;
 };
 
-void ShowHelpPage(Program& p, const char* title, std::span<const HelpLine> lines,
-                  const char* footer = "Press Any Key To Exit") {
+// Returns the key that closed the page.
+std::string ShowHelpPage(Program& p, const char* title, std::span<const HelpLine> lines,
+                         const char* footer = "Press Any Key To Exit") {
     FillRegion(p, 1, 1, 1, 80, 31);
     FillRegion(p, 2, 1, 25, 80, kBody);
     FillRegion(p, 25, 1, 25, 80, 31);
     PrintAt(p, title, 1, 30, 31);
     for (const HelpLine& line : lines) PrintAt(p, line.text, line.row, line.column, line.colour);
     PrintAt(p, footer, 25, 30, 31);
-    while (PollKey(p).empty()) {
+    std::string key;
+    while ((key = PollKey(p)).empty()) {
     }
+    return key;
 }
 
 const HelpLine kFileHelp[] = {
@@ -116,6 +120,45 @@ const char* const kKeysPageNotes[] = {
     "Arrows, + - PgUp PgDn 0-9 change, Space hold, Enter test note, F2/F3 files",
 };
 
+// The page F1 shows from the keys page: note input's keys, and a scale typed.
+const HelpLine kNoteInputHelp[] = {
+    {2, 2, kHeading, "<NOTE INPUT>"},
+    {2, 15, kBody, "N starts it at the cursor's voice and measure; N or Esc ends it."},
+    {3, 2, kBody, "Row 1 says \"Note input: voice V\"; the cursor stands where the next note goes."},
+    {5, 2, kHeading, "A-G"},
+    {5, 13, kBody, "a note of that letter, in the key signature, in the octave nearest"},
+    {6, 13, kBody, "the note before it (a voice's first note: the status bar's octave)"},
+    {7, 2, kHeading, "0"},
+    {7, 13, kBody, "a rest"},
+    {7, 41, kHeading, "+"},
+    {7, 52, kBody, "tie the last note on"},
+    {8, 2, kHeading, "Up, Down"},
+    {8, 13, kBody, "last note a semitone"},
+    {8, 41, kHeading, "Alt+Up/Down"},
+    {8, 53, kBody, "last note an octave"},
+    {9, 2, kHeading, "Backspace"},
+    {9, 13, kBody, "take the last note back, over bar lines too"},
+    {10, 2, kHeading, "3 4 5 6 7"},
+    {10, 13, kBody, "length 1/16 1/8 1/4 1/2 1, without the dot (in the mode and out)"},
+    {11, 2, kHeading, "."},
+    {11, 13, kBody, "the dot on or off"},
+    {11, 41, kHeading, "Alt+1-9"},
+    {11, 52, kBody, "the voice"},
+    {12, 2, kHeading, "Ctrl+Z/Y"},
+    {12, 13, kBody, "undo/redo one note"},
+    {12, 41, kHeading, "Space"},
+    {12, 52, kBody, "play from here"},
+    {13, 2, kBody, "A note longer than its measure has left goes on, tied, in the next measure."},
+    {14, 2, kBody, "The status bar's # % b, Tie and Rest still act on the next note."},
+    {16, 2, kHeading, "<EXAMPLE: A SCALE FROM MIDDLE C>"},
+    {17, 2, kHeading, "N 5 C D E F G A B C"},
+    {18, 2, kBody, "N starts, 5 chooses quarter notes, and each letter writes one note in the"},
+    {19, 2, kBody, "octave nearest the one before: C4 D4 E4 F4, the measure is full, G4 A4 B4,"},
+    {20, 2, kBody, "and the last C goes up to C5, next to the B. Then 6 G writes a half note G4,"},
+    {21, 2, kBody, "Up makes it G#4, Alt+Up G#5, Backspace takes it away. Esc ends note input;"},
+    {22, 2, kBody, "Ctrl+Z takes back one note at a time, and File > Save keeps the song."},
+};
+
 }  // namespace
 
 void FileHelpScreen(Program& p) { ShowHelpPage(p, "STAVIT FILEHELP SCREEN", kFileHelp); }
@@ -154,6 +197,11 @@ void KeysHelpScreen(Program& p) {
             }
         first = end;
         const bool more = first < entries.size();
-        ShowHelpPage(p, "STAVIT KEYS HELP SCREEN", lines, more ? "Press Any Key For More" : "Press Any Key To Exit");
+        // F1 on any of them goes on to note input's page.
+        if (ShowHelpPage(p, "STAVIT KEYS HELP SCREEN", lines, more ? "Press Any Key For More" : "Press Any Key To Exit") ==
+            keys::F1)
+            return NoteInputHelpScreen(p);
     }
 }
+
+void NoteInputHelpScreen(Program& p) { ShowHelpPage(p, "STAVIT NOTE INPUT HELP SCREEN", kNoteInputHelp); }

@@ -9,6 +9,7 @@
 #include "score/measure_block.h"
 #include "score/measure_shape.h"
 #include "score/note_entry.h"
+#include "score/note_input.h"
 #include "score/transpose.h"
 #include "score/undo.h"
 #include "screen/keyboard_mouse.h"
@@ -107,6 +108,32 @@ void PlayOrStop(Program& p) {
     PlayFromHere(p, measure > 0 ? measure : p.CurrentMeasure);
 }
 
+// Note input mode: an undo puts the cursor where the step began, and the
+// insertion point goes with it.
+void UndoNote(Program& p) {
+    Undo(p);
+    InsertionPointAtCursor(p);
+}
+
+void RedoNote(Program& p) {
+    Redo(p);
+    InsertionPointAtCursor(p);
+}
+
+// The keys of one value each: a letter, a length digit, a voice.
+template <char Letter>
+void LetterKey(Program& p) {
+    TypeNote(p, Letter);
+}
+template <int Digit>
+void LengthKey(Program& p) {
+    ChooseNoteLength(p, Digit);
+}
+template <int Voice>
+void VoiceKey(Program& p) {
+    ChooseVoice(p, Voice);
+}
+
 void KeysPage(Program& p) {
     SaveWholeScreen(p);
     KeysHelpScreen(p);
@@ -116,8 +143,10 @@ void KeysPage(Program& p) {
 const MainKey kMainKeys[] = {
     {.key = keys::Right, .name = "Arrows", .action = CursorRight, .label = "Arrows", .help = "move; at edges: page"},
     {.key = keys::Left, .name = "Arrows", .action = CursorLeft},
-    {.key = keys::Up, .name = "Arrows", .action = [](Program& p) { p.CursorRow = std::max(p.CursorRow - 1, 3); }},
-    {.key = keys::Down, .name = "Arrows", .action = [](Program& p) { p.CursorRow = std::min(p.CursorRow + 1, 25); }},
+    {.key = keys::Up, .name = "Arrows", .action = [](Program& p) { p.CursorRow = std::max(p.CursorRow - 1, 3); },
+     .noteInput = [](Program& p) { MoveTypedNote(p, 1); }},
+    {.key = keys::Down, .name = "Arrows", .action = [](Program& p) { p.CursorRow = std::min(p.CursorRow + 1, 25); },
+     .noteInput = [](Program& p) { MoveTypedNote(p, -1); }},
     {.label = "  on rows 12-14", .help = "to first/last page"},
     {.key = keys::Tab, .name = "Tab", .action = TenColumnsOn, .keepsSelection = true, .label = "Tab, Shift+Tab",
      .help = "10 columns on/back"},
@@ -129,18 +158,18 @@ const MainKey kMainKeys[] = {
      .label = "PgUp, PgDn", .help = "top row/buttons"},
     {.key = keys::PgDn, .name = "PgDn", .action = [](Program& p) { p.CursorRow = 25; }, .keepsSelection = true},
     {.key = keys::Enter, .name = "Enter", .action = NoteOrButton, .label = "Enter, click", .help = "note, or the button"},
-    {.key = keys::Backspace, .name = "Backspace", .action = DeleteNote, .staffOnly = true, .label = "Backspace",
-     .help = "delete the note"},
+    {.key = keys::Backspace, .name = "Backspace", .action = DeleteNote, .noteInput = TypeBackspace, .staffOnly = true,
+     .label = "Backspace", .help = "delete the note"},
     {.label = "Right click", .help = "delete the note"},
     {.key = keys::Rubout, .name = "Ctrl+Delete", .action = ClearMeasureOrBlock, .keepsSelection = true,
      .label = "Ctrl/Shift+Del", .help = "clear measure/block"},
     {.label = "Both buttons", .help = "clear the measure"},
-    {.label = "Column 6 click", .help = "key sign (# or b)"},
-    {.label = "Column 6 right", .help = "remove a key letter"},
+    {.label = "Column 6 clicks", .help = "key sign add/remove"},
     {.label = "Column 1/80 click", .help = "previous/next page"},
     {.label = "Mouse wheel", .help = "next/previous page"},
-    {.key = keys::CtrlZ, .name = "Ctrl+Z", .action = Undo, .label = "Ctrl+Z, Ctrl+Y", .help = "undo, redo"},
-    {.key = keys::CtrlY, .name = "Ctrl+Y", .action = Redo},
+    {.key = keys::CtrlZ, .name = "Ctrl+Z", .action = Undo, .noteInput = UndoNote, .label = "Ctrl+Z, Ctrl+Y",
+     .help = "undo, redo"},
+    {.key = keys::CtrlY, .name = "Ctrl+Y", .action = Redo, .noteInput = RedoNote},
     {.key = keys::ShiftRight, .name = "Shift+Right", .action = [](Program& p) { ExtendSelection(p, 1, 0); },
      .staffOnly = true, .keepsSelection = true, .label = "Shift+Right/Left", .help = "select measures"},
     {.key = keys::ShiftLeft, .name = "Shift+Left", .action = [](Program& p) { ExtendSelection(p, -1, 0); },
@@ -154,7 +183,8 @@ const MainKey kMainKeys[] = {
      .staffOnly = true, .keepsSelection = true, .label = "Shift+Down/Up", .help = "add next/prev voice"},
     {.key = keys::ShiftUp, .name = "Shift+Up", .action = [](Program& p) { ExtendSelection(p, 0, -1); },
      .staffOnly = true, .keepsSelection = true},
-    {.key = keys::Esc, .name = "Esc", .action = EndSelection, .label = "Esc", .help = "end the selection"},
+    {.key = keys::Esc, .name = "Esc", .action = EndSelection, .noteInput = EndNoteInput, .label = "Esc",
+     .help = "end the selection"},
     {.key = keys::CtrlC, .name = "Ctrl+C", .action = CopyMeasure, .keepsSelection = true, .label = "Ctrl+C",
      .help = "copy block/measure"},
     {.key = keys::CtrlX, .name = "Ctrl+X", .action = CutMeasures, .keepsSelection = true, .label = "Ctrl+X",
@@ -166,16 +196,45 @@ const MainKey kMainKeys[] = {
     {.key = keys::CtrlDown, .name = "Ctrl+Down", .action = [](Program& p) { TransposeBlock(p, -1); },
      .keepsSelection = true},
     {.key = keys::AltUp, .name = "Alt+Up", .action = [](Program& p) { TransposeBlock(p, 12); },
-     .keepsSelection = true, .label = "Alt+Up/Down", .help = "transpose octave"},
+     .noteInput = [](Program& p) { MoveTypedNote(p, 12); }, .keepsSelection = true, .label = "Alt+Up/Down",
+     .help = "transpose octave"},
     {.key = keys::AltDown, .name = "Alt+Down", .action = [](Program& p) { TransposeBlock(p, -12); },
-     .keepsSelection = true},
-    {.key = keys::Space, .name = "Space", .action = PlayOrStop, .label = "Space", .help = "play from here/stop"},
-    {.key = keys::F1, .name = "F1", .action = KeysPage, .label = "F1", .help = "this page"},
+     .noteInput = [](Program& p) { MoveTypedNote(p, -12); }, .keepsSelection = true},
+    {.key = keys::Space, .name = "Space", .action = PlayOrStop, .noteInput = PlayOrStop, .label = "Space",
+     .help = "play from here/stop"},
+    {.key = keys::F1, .name = "F1", .action = KeysPage, .noteInput = KeysPage, .label = "F1", .help = "this page"},
     {.key = keys::F2, .name = "F2",
      .action = [](Program& p) { InstrumentEditor(p, p.song.VoiceInstrument[p.CurrentVoice]); }, .label = "F2",
      .help = "instrument editor"},
-    {.key = "F", .name = "F", .action = [](Program& p) { MenuBarMode(p, FileEntry); }, .label = "F O P H, row 1",
-     .help = "menus (arrows, Esc)"},
+    // Note input: its letters, and the keys for the status bar's length, dot
+    // and voice, which work in the mode and outside it alike.
+    {.key = "N", .name = "N", .action = StartNoteInput, .noteInput = EndNoteInput, .label = "N",
+     .help = "note input (F1 more)"},
+    {.key = "A", .name = "A-G", .noteInput = LetterKey<'A'>},
+    {.key = "B", .name = "A-G", .noteInput = LetterKey<'B'>},
+    {.key = "C", .name = "A-G", .noteInput = LetterKey<'C'>},
+    {.key = "D", .name = "A-G", .noteInput = LetterKey<'D'>},
+    {.key = "E", .name = "A-G", .noteInput = LetterKey<'E'>},
+    {.key = "G", .name = "A-G", .noteInput = LetterKey<'G'>},
+    {.key = "0", .name = "0", .noteInput = TypeRest},
+    {.key = "+", .name = "+", .noteInput = TieTypedNote},
+    {.key = "3", .name = "3-7", .action = LengthKey<3>, .noteInput = LengthKey<3>},
+    {.key = "4", .name = "3-7", .action = LengthKey<4>, .noteInput = LengthKey<4>},
+    {.key = "5", .name = "3-7", .action = LengthKey<5>, .noteInput = LengthKey<5>},
+    {.key = "6", .name = "3-7", .action = LengthKey<6>, .noteInput = LengthKey<6>},
+    {.key = "7", .name = "3-7", .action = LengthKey<7>, .noteInput = LengthKey<7>},
+    {.key = ".", .name = ".", .action = SwitchDot, .noteInput = SwitchDot},
+    {.key = keys::AltDigit(1), .name = "Alt+1-9", .action = VoiceKey<1>, .noteInput = VoiceKey<1>},
+    {.key = keys::AltDigit(2), .name = "Alt+1-9", .action = VoiceKey<2>, .noteInput = VoiceKey<2>},
+    {.key = keys::AltDigit(3), .name = "Alt+1-9", .action = VoiceKey<3>, .noteInput = VoiceKey<3>},
+    {.key = keys::AltDigit(4), .name = "Alt+1-9", .action = VoiceKey<4>, .noteInput = VoiceKey<4>},
+    {.key = keys::AltDigit(5), .name = "Alt+1-9", .action = VoiceKey<5>, .noteInput = VoiceKey<5>},
+    {.key = keys::AltDigit(6), .name = "Alt+1-9", .action = VoiceKey<6>, .noteInput = VoiceKey<6>},
+    {.key = keys::AltDigit(7), .name = "Alt+1-9", .action = VoiceKey<7>, .noteInput = VoiceKey<7>},
+    {.key = keys::AltDigit(8), .name = "Alt+1-9", .action = VoiceKey<8>, .noteInput = VoiceKey<8>},
+    {.key = keys::AltDigit(9), .name = "Alt+1-9", .action = VoiceKey<9>, .noteInput = VoiceKey<9>},
+    {.key = "F", .name = "F", .action = [](Program& p) { MenuBarMode(p, FileEntry); },
+     .noteInput = LetterKey<'F'>, .label = "F O P H, row 1", .help = "menus (arrows, Esc)"},
     {.key = "O", .name = "O", .action = [](Program& p) { MenuBarMode(p, OptionsEntry); }},
     {.key = "P", .name = "P", .action = [](Program& p) { MenuBarMode(p, PlayEntry); }},
     {.key = "H", .name = "H", .action = [](Program& p) { MenuBarMode(p, HelpEntry); }},
@@ -211,6 +270,10 @@ bool KeepsSelection(const std::string& key) {
 
 void KeyAction(Program& p, const std::string& key) {
     const MainKey* row = FindMainKey(key);
-    if (!row || (row->staffOnly && !IsStaffRow(p.CursorRow))) return;
+    if (p.NoteInputOn && !key.empty()) {
+        if (!row || !row->noteInput) return Beep(p);
+        return row->noteInput(p);
+    }
+    if (!row || !row->action || (row->staffOnly && !IsStaffRow(p.CursorRow))) return;
     row->action(p);
 }

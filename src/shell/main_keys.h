@@ -13,7 +13,10 @@ struct MainKey {
     // Empty: no key, the row is a line of the F1 page only (a mouse action).
     std::string key = {};
     const char* name = nullptr;  // the key as README and the man page name it
-    void (*action)(Program&) = nullptr;
+    void (*action)(Program&) = nullptr;  // nullptr: nothing outside note input
+    // What the key does in note input mode; nullptr: it is refused there
+    // (a beep).
+    void (*noteInput)(Program&) = nullptr;
     bool staffOnly = false;       // does nothing off the staff (rows 3-23)
     bool keepsSelection = false;  // any other key ends the selection first
     // The F1 page: the key column (at most 17 characters) and what it does
@@ -26,5 +29,6 @@ std::span<const MainKey> MainKeys();
 // The row of a key, or nullptr.
 const MainKey* FindMainKey(const std::string& key);
 bool KeepsSelection(const std::string& key);
-// What a key does on the main screen; an empty or unknown key does nothing.
+// What a key does on the main screen; an empty or unknown key does nothing
+// (in note input mode an unknown key beeps).
 void KeyAction(Program& p, const std::string& key);

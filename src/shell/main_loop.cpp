@@ -11,6 +11,7 @@
 #include "program.h"
 #include "score/measure_block.h"
 #include "score/note_entry.h"
+#include "score/note_input.h"
 #include "score/song_model.h"
 #include "score/staff_display.h"
 #include "score/undo.h"
@@ -139,6 +140,7 @@ bool LeftButton(Program& p) {
         }
     }
     if (m.y > 8 && m.y < 184) {
+        EndNoteInput(p);
         CursorFromMouse(p, m);
         MouseHide(p);
         StaffAction(p);
@@ -154,6 +156,8 @@ bool RightButton(Program& p) {
     if (m.state == 2 || m.state == 3) {
         EndSelection(p);
         p.Music.follow = false;
+        // The mouse edits the staff as it does outside note input.
+        if (m.state == 3 || (m.y > 8 && m.y < 184)) EndNoteInput(p);
     }
     if (m.state == 2) {
         Pause(p, kMousePause);
@@ -199,12 +203,18 @@ void PassAction(Program& p) {
     std::string key = PollEditingKey(p);
     // The wheel waits for a pass without a key, so that no key is lost to it.
     if (p.MouseOn && key.empty() && MouseMotionAction(p)) return;
-    if (p.MouseOn && (LeftButton(p) || RightButton(p))) return;
+    if (p.MouseOn && (LeftButton(p) || RightButton(p))) {
+        // After a menu or a button the cursor goes back to the insertion point.
+        if (p.NoteInputOn) ShowInsertionPoint(p);
+        return;
+    }
     if (!KeepsSelection(key)) EndSelection(p);
     // The user acts: the page stays where the user puts it.
     if (!key.empty()) p.Music.follow = false;
     KeyAction(p, key);
-    if (!key.empty()) KeyboardPlacedCursor(p);
+    if (key.empty()) return;
+    if (p.NoteInputOn) ShowInsertionPoint(p);
+    KeyboardPlacedCursor(p);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // The score tests link without the sound room: record the previews asked for.
 std::vector<std::pair<int, int>> previews;
 void PreviewNote(Program&, int octave, int noteIndex) { previews.emplace_back(octave, noteIndex); }
+void PreviewTypedNote(Program&, int octave, int noteIndex) { previews.emplace_back(octave, noteIndex); }
 
 namespace {
 

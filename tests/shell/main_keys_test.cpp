@@ -59,10 +59,11 @@ TEST(MainKeys, EachKeyHasOneRowThatActsAndFitsTheKeysPage) {
         if (!k.key.empty()) {
             EXPECT_TRUE(seen.insert(k.key).second) << what << ": a second row of its key";
             EXPECT_EQ(FindMainKey(k.key), &k) << what;
-            EXPECT_NE(k.action, nullptr) << what;
+            EXPECT_TRUE(k.action || k.noteInput) << what << ": does nothing in note input mode or outside it";
             EXPECT_NE(k.name, nullptr) << what;
         } else {
             EXPECT_EQ(k.action, nullptr) << what;
+            EXPECT_EQ(k.noteInput, nullptr) << what;
             EXPECT_NE(k.label, nullptr) << "a row with neither a key nor a line of the page";
         }
         if (k.label) {
