@@ -7,6 +7,7 @@
 
 #include "host/script/script_host.h"
 #include "program.h"
+#include "script_passes.h"
 #include "score/song_model.h"
 #include "screen/keyboard_mouse.h"
 #include "shell/main_loop.h"
@@ -16,14 +17,6 @@
 namespace {
 
 constexpr int kBatch = 1000;
-
-// Passes until the queued script is used up.
-void RunBatch(Program& p) {
-    try {
-        for (;;) MainLoopPass(p);
-    } catch (const host::ScriptEnded&) {
-    }
-}
 
 // Batches of main-loop passes with no input, the idle polls set up untimed.
 void TimeIdlePasses(benchmark::State& state, host::ScriptHost& h, Program& p) {

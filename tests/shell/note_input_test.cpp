@@ -267,6 +267,57 @@ TEST_F(NoteInput, AnotherVoiceStartsWhereTheModeBegan) {
     EXPECT_EQ(Codes(1, 3), " 527");  // voice 1 goes on after its last note, C5
 }
 
+// A folk tune in D major of sixteen measures, 62 notes of melody and 22 of
+// bass, typed as a user would type it: notation editors take such a tune in
+// about 1.2-1.3 keys a note; note input must stay within 1.5.
+TEST_F(NoteInput, AFolkTuneTakesAtMostOneAndAHalfKeysANote) {
+    p.song.KeySharp[LetterF] = p.song.KeySharp[LetterC] = true;
+    const std::string melody =
+        "D F A F  G B 6 A  4 F G 5 A B A  6 F E  5 D F A D  C B 6 A  4 B C 5 D A F  E F 6 E "
+        "5 A 4 A B 5 A F  G 4 G A 5 G E  F 4 F G 5 F D  . E 4 F 5 E A AltDown  D F A D "
+        "4 C D 5 B A F  G E C E  7 D";
+    const std::string bass =
+        "Alt2 7 D AltDown  6 B G  7 A  6 D A  7 D  6 A F  G A  7 D  D  6 G E  7 D  A  D "
+        "6 G AltDown A  7 A  D";
+    const std::string script = "N " + melody + " " + bass + " Esc";
+    Type(script);
+    // The notes as (key, sixteenths), measure by measure.
+    const std::vector<std::vector<std::pair<int, int>>> want[2] = {
+        {{{62, 4}, {66, 4}, {69, 4}, {66, 4}}, {{67, 4}, {71, 4}, {69, 8}},
+         {{66, 2}, {67, 2}, {69, 4}, {71, 4}, {69, 4}}, {{66, 8}, {64, 8}},
+         {{62, 4}, {66, 4}, {69, 4}, {74, 4}}, {{73, 4}, {71, 4}, {69, 8}},
+         {{71, 2}, {73, 2}, {74, 4}, {69, 4}, {66, 4}}, {{64, 4}, {66, 4}, {64, 8}},
+         {{69, 4}, {69, 2}, {71, 2}, {69, 4}, {66, 4}}, {{67, 4}, {67, 2}, {69, 2}, {67, 4}, {64, 4}},
+         {{66, 4}, {66, 2}, {67, 2}, {66, 4}, {62, 4}}, {{64, 6}, {66, 2}, {64, 4}, {57, 4}},
+         {{62, 4}, {66, 4}, {69, 4}, {74, 4}}, {{73, 2}, {74, 2}, {71, 4}, {69, 4}, {66, 4}},
+         {{67, 4}, {64, 4}, {61, 4}, {64, 4}}, {{62, 16}}},
+        {{{50, 16}}, {{47, 8}, {43, 8}}, {{45, 16}}, {{50, 8}, {45, 8}}, {{50, 16}}, {{45, 8}, {42, 8}},
+         {{43, 8}, {45, 8}}, {{50, 16}}, {{50, 16}}, {{55, 8}, {52, 8}}, {{50, 16}}, {{45, 16}}, {{50, 16}},
+         {{43, 8}, {45, 8}}, {{45, 16}}, {{50, 16}}},
+    };
+    int notes = 0;
+    for (int v = 1; v <= 2; ++v)
+        for (int m = 1; m <= 16; ++m) {
+            std::vector<std::pair<int, int>> got;
+            const std::string codes = Codes(v, m);
+            for (size_t at = 0; at < codes.size(); at += 4) {
+                const std::string code = codes.substr(at, 4);
+                got.emplace_back(NoteMidiKey(code[1] - '0', CodeIndex(code)), NoteDuration(CodeIndex(code)));
+            }
+            EXPECT_EQ(got, want[v - 1][size_t(m - 1)]) << "voice " << v << " measure " << m;
+            notes += int(got.size());
+        }
+    EXPECT_EQ(notes, 84);
+    EXPECT_EQ(p.song.MeasureCount, 16);
+    EXPECT_EQ(p.song.VoicesUsed, 2);
+    EXPECT_EQ(Beeps(), 0);
+    std::istringstream words(script);
+    int keys = 0;
+    for (std::string w; words >> w;) ++keys;
+    EXPECT_LE(keys, notes * 3 / 2) << keys << " keys for " << notes << " notes";
+    RecordProperty("keys", keys);
+}
+
 // ---- Length, dot and voice outside the mode: the status bar at once
 
 struct LengthKeyCase {
