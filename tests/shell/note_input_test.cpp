@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,6 +252,35 @@ TEST_F(NoteInput, EachNoteSoundsUntilTheNextKey) {
     EXPECT_EQ(notes, (std::vector<std::string>{"FmNoteOn 0 60 100", "FmNoteOff 0 60 100", "FmNoteOn 0 64 100",
                                                "FmNoteOff 0 64 100"}));
     EXPECT_NEAR(h.clock - before, 0.5, 0.02);  // the last one sounds its quarter
+}
+
+// F1 names the mode, and F1 on the keys page shows its page: the keys and a
+// scale typed; any key goes back to the screen as it was.
+TEST_F(NoteInput, F1OnTheKeysPageShowsNoteInput) {
+    Type("N");
+    const std::array<uint16_t, 2000> before = p.Video;
+    Keys({keys::F1, keys::F1, keys::Down});
+    Run();
+    ExpectSameLook(p, before);
+    EXPECT_TRUE(p.NoteInputOn);
+    // The pages as they wait for their keys.
+    auto page = [&] {
+        std::string text;
+        for (int row = 2; row <= 24; ++row) text += ScreenText(p, row, 1, 80) + "\n";
+        return text;
+    };
+    h.Key(keys::F1);
+    h.Idle();
+    Run();
+    EXPECT_NE(page().find("note input (F1 more)"), std::string::npos);
+    Keys({keys::F1, keys::F1});
+    h.Idle();
+    Run();
+    EXPECT_EQ(Trimmed(ScreenText(p, 1, 1, 80)), "STAVIT NOTE INPUT HELP SCREEN");
+    for (const char* text : {"A-G", "Backspace", "3 4 5 6 7", "Alt+1-9", "Alt+Up/Down", "N 5 C D E F G A B C"})
+        EXPECT_NE(page().find(text), std::string::npos) << text;
+    for (int row = 2; row <= 24; ++row) EXPECT_EQ(CellChar(p, row, 80), ' ') << row;
+    EXPECT_EQ(Trimmed(ScreenText(p, 24, 1, 80)), "");
 }
 
 // ---- Voices in the mode
