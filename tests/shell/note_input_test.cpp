@@ -129,7 +129,7 @@ TEST_P(Typing, MakesTheSong) {
     const TypingCase& c = GetParam();
     for (const char* l = c.keySharps; *l; ++l) p.song.KeySharp[LetterIndex(*l)] = true;
     for (const char* l = c.keyFlats; *l; ++l) p.song.KeyFlat[LetterIndex(*l)] = true;
-    SetSignature(p, c.signature);
+    SetSignature(p.song, c.signature);
     p.CurrentOctave = c.octave;
     CursorAt(9, 7);
     Type(c.keys);
