@@ -320,15 +320,6 @@ void TypeBackspace(Program& p) {
         Fill(p, at.measure) -= NoteDuration(CodeIndex(CodeAt(p, at)));
         Notes(p, at.measure).replace(size_t(4 * at.slot - 4), 4, kBlankSlot);
     }
-    // Writing there made the song longer; taking it back makes it shorter.
-    auto empty = [&](int m) {
-        for (int v = 1; v <= p.song.VoicesUsed; ++v)
-            if (p.song.MeasureFill[v][m] != 0 || p.song.MeasureNotes[v][m].find_first_not_of(' ') != std::string::npos)
-                return false;
-        return true;
-    };
-    for (int m = note.back().measure; m >= note.front().measure && m == p.song.MeasureCount && empty(m); --m)
-        --p.song.MeasureCount;
     p.NoteInputMeasure = note.front().measure;
     p.SongSaved = false;
     ShowInsertionPage(p, true);

@@ -211,8 +211,8 @@ TEST_F(NoteInput, WritingOnTurnsThePageAndMeasure60IsTheLast) {
     EXPECT_EQ(Codes(1, 60), " 401");
     EXPECT_EQ(p.song.MeasureCount, 60);
     EXPECT_EQ(Beeps(), 1);
-    Type("BS");
-    EXPECT_EQ(p.song.MeasureCount, 59);
+    Type("BS");  // the song ends where its music ends again
+    EXPECT_EQ(p.song.MeasureCount, 4);
     Type("5 CDE 6F");  // a half note with a quarter left: no measure 61
     EXPECT_EQ(Codes(1, 60), " 449 451 453");
     EXPECT_EQ(p.song.MeasureCount, 60);
@@ -403,7 +403,7 @@ TEST_F(NoteInput, AltDigitChoosesTheVoiceWithVoiceUpsRefusal) {
     Type("Alt2");
     EXPECT_EQ(p.CurrentVoice, 2);
     EXPECT_EQ(ScreenText(p, 24, 57, 3), " 2 ");
-    EXPECT_EQ(ScreenText(p, 2, 12, 8), "Voice# 2");
+    EXPECT_EQ(ScreenText(p, 2, 14, 8), "Voice# 2");
     EXPECT_EQ(p.VoiceColour, 116);
     Type("Alt1");  // down is never refused
     EXPECT_EQ(p.CurrentVoice, 1);
