@@ -4,6 +4,7 @@
 
 #include "program.h"
 #include "score/song_model.h"
+#include "score/transpose.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 
@@ -51,12 +52,6 @@ bool IsHeadGlyph(int c) {
 
 void PutChar(Program& p, int character, int row, int column, int colour) {
     PrintAt(p, std::string(1, char(character)), row, column, colour);
-}
-
-int LetterOfSemitone(int semitone) {
-    for (int l = 0; l < 7; ++l)
-        if (NaturalSemitone(l) == semitone) return l;
-    return -1;
 }
 
 int BandRow(int band, int letter) {
@@ -212,26 +207,9 @@ void DrawStaff(Program& p) {
 
 int RowFromPitch(const Program& p, int band, int semitone, char modifier) {
     if (semitone < 0 || semitone > 11) return 0;
-    bool sharp = modifier == '#' || modifier == 'Z';
-    bool flat = modifier == 'b' || modifier == 'Y';
-    // A sharp sits on the letter a semitone below, a flat on the letter a
-    // semitone above; B sharp and C flat cross into the neighbouring band.
-    int below = LetterOfSemitone((semitone + 11) % 12);
-    int above = LetterOfSemitone((semitone + 1) % 12);
-    int row = 0;
-    auto sharpRule = [&] {
-        if (below < 0 || !(sharp || p.song.KeySharp[below])) return false;
-        row = BandRow(semitone == 0 ? band + 1 : band, below);
-        return true;
-    };
-    auto flatRule = [&] {
-        if (above < 0 || !(flat || p.song.KeyFlat[above])) return false;
-        row = BandRow(semitone == 11 ? band - 1 : band, above);
-        return true;
-    };
-    bool matched = band == BandBottom ? (flatRule() || sharpRule()) : (sharpRule() || flatRule());
-    if (matched) return row;
-    return BandRow(band, LetterOfSemitone(semitone));
+    // B sharp and C flat cross into the neighbouring band: its letter's octave.
+    const WrittenPitch w = WrittenPitchOf(0, semitone, modifier, p.song.KeySharp, p.song.KeyFlat, band == BandBottom);
+    return BandRow(band - w.octave, w.letter);
 }
 
 void DrawStoredNote(Program& p, const std::string& code, int column) {

@@ -11,6 +11,12 @@
 
 namespace {
 
+int LetterOfSemitone(int semitone) {
+    for (int l = 0; l < 7; ++l)
+        if (NaturalSemitone(l) == semitone) return l;
+    return -1;
+}
+
 // The semitone a letter sounds at under the key signature. A letter with
 // both flags sounds flat, as note entry gives it on the staff.
 int KeySemitone(int letter, const bool (&keySharp)[7], const bool (&keyFlat)[7]) {
@@ -65,6 +71,48 @@ SpelledNote SpellMidiKey(int midiKey, const bool (&keySharp)[7], const bool (&ke
         }
     n.modifier = FlatSide(keySharp, keyFlat) ? 'b' : '#';
     return n;
+}
+
+WrittenPitch WrittenPitchOf(int octave, int semitone, char modifier, const bool (&keySharp)[7],
+                            const bool (&keyFlat)[7], bool flatFirst) {
+    const bool sharp = modifier == '#' || modifier == 'Z';
+    const bool flat = modifier == 'b' || modifier == 'Y';
+    const int below = LetterOfSemitone((semitone + 11) % 12);
+    const int above = LetterOfSemitone((semitone + 1) % 12);
+    WrittenPitch w;
+    auto sharpRule = [&] {
+        if (below < 0 || !(sharp || keySharp[below])) return false;
+        w = {below, 1, semitone == 0 ? octave - 1 : octave};  // B sharp: the octave below's B
+        return true;
+    };
+    auto flatRule = [&] {
+        if (above < 0 || !(flat || keyFlat[above])) return false;
+        w = {above, -1, semitone == 11 ? octave + 1 : octave};  // C flat: the octave above's C
+        return true;
+    };
+    if (flatFirst ? (flatRule() || sharpRule()) : (sharpRule() || flatRule())) return w;
+    return {LetterOfSemitone(semitone), 0, octave};
+}
+
+bool SpellWritten(int midiKey, int letter, int alter, bool shown, const bool (&keySharp)[7],
+                  const bool (&keyFlat)[7], SpelledNote& out) {
+    if (letter < 0 || letter > 6 || alter < -1 || alter > 1) return false;
+    SpelledNote n = SpellMidiKey(midiKey, keySharp, keyFlat);
+    const bool keyGives = alter == 1    ? keySharp[letter]
+                          : alter == -1 ? keyFlat[letter] && !keySharp[letter]
+                                        : !keySharp[letter] && !keyFlat[letter];
+    const char sign = alter == 1 ? '#' : alter == -1 ? 'b' : '%';
+    // Plain first where the key gives it; the sign whenever plain does not
+    // put it on its letter.
+    for (char modifier : {keyGives && !shown ? ' ' : sign, sign}) {
+        const WrittenPitch w = WrittenPitchOf(n.octave, n.semitone, modifier, keySharp, keyFlat);
+        if (w.letter == letter && w.alter == alter) {
+            n.modifier = modifier;
+            out = n;
+            return true;
+        }
+    }
+    return false;
 }
 
 char TiedModifier(char modifier) {

@@ -23,6 +23,28 @@ struct SpelledNote {
 // sharps, '#' otherwise (also in C).
 SpelledNote SpellMidiKey(int midiKey, const bool (&keySharp)[7], const bool (&keyFlat)[7]);
 
+// The letter a stored note is written on, as the staff draws it: a sharp
+// (the note's own or the key signature's on the letter below) puts it on the
+// letter a semitone below, a flat on the letter above, flatFirst trying the
+// flat first (the staff's bottom band does); otherwise its natural letter.
+// octave is the letter's, alter the semitones it is raised (-1, 0 or 1).
+// letter -1: nothing puts it on a letter (a black key written plain where
+// the key signature gives neither neighbour).
+struct WrittenPitch {
+    int letter = -1;
+    int alter = 0;
+    int octave = 0;
+};
+WrittenPitch WrittenPitchOf(int octave, int semitone, char modifier, const bool (&keySharp)[7],
+                            const bool (&keyFlat)[7], bool flatFirst = false);
+
+// A note a score writes on a letter with an alteration, as a stored note
+// the staff draws there: plain where the key signature gives it, with its
+// accidental where it does not or where the score shows one (a courtesy
+// sign). False when no modifier puts it there (double sharps and flats).
+bool SpellWritten(int midiKey, int letter, int alter, bool shown, const bool (&keySharp)[7],
+                  const bool (&keyFlat)[7], SpelledNote& out);
+
 // The modifier of a spelled note that is tied to the next one ('T', 'Z', 'Y', 'X').
 char TiedModifier(char modifier);
 // Back from a tied modifier to the plain one (' ', '#', 'b', '%'); any other is kept.
