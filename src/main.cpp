@@ -30,13 +30,17 @@ const char kUsage[] =
     "\n"
     "STAVIT MUSIC UTILITY, a music editor for the terminal.\n"
     "With FILE (a .SVT song or a .CMF file) the editor starts with it loaded;\n"
-    "a .MID file (or a .CMF file with --import) becomes a new song.\n"
-    "With -o, IN (.SVT, .CMF or .MID) is converted without the screen, by OUT's extension:\n"
+    "a .MID file or a MusicXML score (.MUSICXML, .XML, .MXL), or a .CMF file\n"
+    "with --import, becomes a new song.\n"
+    "With -o, IN (.SVT, .CMF, .MID or a score) is converted without the screen,\n"
+    "by OUT's extension:\n"
     "  .cmf  the Creative Music File that File > Save CMF File writes\n"
     "  .wav  the music as Play plays it, 16-bit PCM at 48000 Hz\n"
     "  .mid  a Standard MIDI File\n"
     "  .vgm  the FM chip's register writes as Play makes them (VGM 1.51)\n"
-    "  .svt  a song file, of a .MID or .CMF input\n"
+    "  .musicxml, .xml  a MusicXML 4.0 score of the song, as written\n"
+    "  .mxl  the same score compressed\n"
+    "  .svt  a song file, of a .MID, .CMF or score input\n"
     "What an import changed to fit the song is reported on stderr.\n"
     "\n"
     "  -o, --output=OUT       write OUT; may be given several times\n"
@@ -131,24 +135,23 @@ int Parse(int argc, char** argv, CommandLine& c) {
     if (files == 1) c.file = argv[optind];
     const ExportKind in = KindOfName(c.file);
     if (c.request.import) {
-        if (files == 0) return UsageError("--import needs a file (.CMF or .MID)");
-        if (in != ExportKind::Cmf && in != ExportKind::Midi)
-            return UsageError("'" + c.file + "' is not a .CMF or .MID file to import");
+        if (files == 0) return UsageError("--import needs a file (.CMF, .MID or a score)");
+        if (in != ExportKind::Cmf && in != ExportKind::Midi && in != ExportKind::MusicXml && in != ExportKind::Mxl)
+            return UsageError("'" + c.file + "' is not a .CMF, .MID or MusicXML file to import");
     }
     if (c.request.outputs.empty()) {
         if (c.maxSecondsGiven) return UsageError("--max-seconds goes with -o");
         return 0;
     }
-    if (files == 0) return UsageError("-o needs an input file (.SVT, .CMF or .MID)");
-    if (in != ExportKind::Song && in != ExportKind::Cmf && in != ExportKind::Midi)
-        return UsageError("'" + c.file + "' is not a .SVT song, a .CMF or a .MID file");
+    if (files == 0) return UsageError("-o needs an input file (.SVT, .CMF, .MID or a MusicXML score)");
+    if (in == ExportKind::None || in == ExportKind::Wav || in == ExportKind::Vgm)
+        return UsageError("'" + c.file + "' is not a .SVT song, a .CMF, a .MID or a MusicXML file");
     for (const std::string& out : c.request.outputs) {
         const ExportKind kind = KindOfName(out);
-        if (kind != ExportKind::Cmf && kind != ExportKind::Wav && kind != ExportKind::Midi &&
-            kind != ExportKind::Vgm && kind != ExportKind::Song)
-            return UsageError("'" + out + "' is not a .cmf, .wav, .mid, .vgm or .svt file");
+        if (kind == ExportKind::None)
+            return UsageError("'" + out + "' is not a .cmf, .wav, .mid, .vgm, .musicxml, .xml, .mxl or .svt file");
         if (kind == ExportKind::Song && in == ExportKind::Song)
-            return UsageError("'" + out + "' is made from a .CMF or .MID input, not from a song");
+            return UsageError("'" + out + "' is made from a .CMF, .MID or score input, not from a song");
     }
     c.request.input = c.file;
     return 0;

@@ -48,6 +48,10 @@ struct Song {
     // and its names, each voice's slot, the slot's name and the velocity.
     uint8_t InstrumentCache[17][16] = {};
     std::string InstrumentNames[17];
+    // The built-in instrument a slot's sound was edited from under a name of
+    // its own, whose General MIDI program it keeps in MIDI and MusicXML
+    // files; empty: its own name's.
+    std::string InstrumentOrigins[17];
     int VoiceInstrument[kVoices + 1] = {};
     std::string VoiceInstrumentName[kVoices + 1];
     int VoiceVelocity[kVoices + 1] = {};

@@ -9,8 +9,10 @@
 #include "cmf/title_text.h"
 #include "disk/dos_files.h"
 #include "export/midi_export.h"
+#include "export/score_export.h"
 #include "files/song_file.h"
 #include "formats/cmf_events.h"
+#include "formats/mxl_file.h"
 #include "formats/vgm_file.h"
 #include "formats/wav_file.h"
 #include "host/batch/batch_host.h"
@@ -107,9 +109,10 @@ bool LoadSong(Program& p, const std::string& name) {
     return true;
 }
 
-// The music of a MIDI or CMF file as the song, its report said line by line.
+// The music of a MIDI, CMF or MusicXML file as the song, its report said
+// line by line.
 bool ImportSong(Program& p, const std::string& name) {
-    const ImportResult r = ImportFile(p, SystemFileName(name), KindOfName(name) == ExportKind::Cmf ? ImportKind::Cmf : ImportKind::Midi);
+    const ImportResult r = ImportFile(p, SystemFileName(name), ImportKindOfName(name));
     if (r.dosError) Say(name, "FILE LOAD ERROR ! ! (" + Reason(r.dosError) + ")");
     if (!r.refusal.empty()) Say(name, "FILE LOAD ERROR ! ! (" + r.refusal + ")");
     if (!r.Ok()) return false;
@@ -156,6 +159,24 @@ bool Write(Program& p, const std::string& name, const std::vector<uint8_t>& byte
 bool Asked(const ExportRequest& request, ExportKind kind) {
     return std::any_of(request.outputs.begin(), request.outputs.end(),
                        [&](const std::string& out) { return KindOfName(out) == kind; });
+}
+
+// Outputs written from the song itself, not from its conversion.
+bool FromSong(ExportKind kind) {
+    return kind == ExportKind::Song || kind == ExportKind::MusicXml || kind == ExportKind::Mxl;
+}
+
+// The song as a score, plain or in its archive.
+bool ExportScore(Program& p, const std::string& out) {
+    const std::string text = SongMusicXml(p);
+    if (KindOfName(out) == ExportKind::MusicXml) return Write(p, out, std::vector<uint8_t>(text.begin(), text.end()));
+    std::string error;
+    const std::vector<uint8_t> archive = MxlFileBytes(text, error);
+    if (archive.empty()) {
+        Say(out, "cannot write (" + error + ")");
+        return false;
+    }
+    return Write(p, out, archive);
 }
 
 // The song's title as the GD3 tag holds it.
@@ -271,6 +292,8 @@ ExportKind KindOfName(const std::string& name) {
     if (EndsWith(upper, ".WAV")) return ExportKind::Wav;
     if (EndsWith(upper, ".MID") || EndsWith(upper, ".MIDI")) return ExportKind::Midi;
     if (EndsWith(upper, ".VGM")) return ExportKind::Vgm;
+    if (EndsWith(upper, ".MUSICXML") || EndsWith(upper, ".XML")) return ExportKind::MusicXml;
+    if (EndsWith(upper, ".MXL")) return ExportKind::Mxl;
     return ExportKind::None;
 }
 
@@ -289,6 +312,11 @@ bool ImageServes(const Program& p, const ExportRequest& request) {
             Say(request.input, "Stavit File not Converted (it does not begin as a CMF image, so it does not play)");
             return false;
         }
+        // A score has a measure at least.
+        if ((kind == ExportKind::MusicXml || kind == ExportKind::Mxl) && p.song.MeasureCount == 0) {
+            Say(request.input, "no score written (the song has no measures)");
+            return false;
+        }
     }
     return true;
 }
@@ -302,17 +330,19 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
     for (const std::string& out : request.outputs)
         if (!OutputWritable(out, facts)) return 1;
     const bool songOut = std::any_of(request.outputs.begin(), request.outputs.end(),
-                                     [](const std::string& out) { return KindOfName(out) == ExportKind::Song; });
-    const bool imported = request.import || input == ExportKind::Midi;
-    // A CMF input is made a song for a .svt output, before its image is loaded.
+                                     [](const std::string& out) { return FromSong(KindOfName(out)); });
+    const bool imported = request.import || input == ExportKind::Midi || input == ExportKind::MusicXml ||
+                          input == ExportKind::Mxl;
+    // A CMF input is made a song for a .svt or score output, before its image is loaded.
     if ((imported || songOut) && !ImportSong(p, request.input)) return 1;
     const bool converted = std::any_of(request.outputs.begin(), request.outputs.end(),
-                                       [](const std::string& out) { return KindOfName(out) != ExportKind::Song; });
+                                       [](const std::string& out) { return !FromSong(KindOfName(out)); });
+    p.SongTitle = UpperCase(BaseName(SystemFileName(request.input).text));
     if (imported) {
         input = ExportKind::Song;  // from here on, the song made
         if (converted && !ConvertLoadedSong(p, request.input)) return 1;
     } else if (input == ExportKind::Song) {
-        if (!LoadSong(p, request.input) || !ConvertLoadedSong(p, request.input)) return 1;
+        if (!LoadSong(p, request.input) || (converted && !ConvertLoadedSong(p, request.input))) return 1;
     } else if (!LoadCmf(p, request.input)) {
         return 1;
     }
@@ -331,6 +361,8 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
                 rendered = true;
                 break;
             case ExportKind::Midi: done = ExportMidi(p, input, out); break;
+            case ExportKind::MusicXml:
+            case ExportKind::Mxl: done = ExportScore(p, out); break;
             case ExportKind::Song:
                 // With its sounds beside it, as Save Stavit File writes it.
                 try {
@@ -340,7 +372,7 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
                     Say(out, "cannot write (" + Reason(e.number) + ")");
                 }
                 break;
-            default: Say(out, "not a .cmf, .wav, .mid, .vgm or .svt file"); break;
+            default: Say(out, "not a .cmf, .wav, .mid, .vgm, .musicxml, .xml, .mxl or .svt file"); break;
         }
         if (!done) return 1;
     }

@@ -222,6 +222,17 @@ int GeneralMidiProgram(const std::string& instrumentName) {
     return program ? program : 1;
 }
 
+int KnownSlotProgram(const Song& song, int slot) {
+    slot = std::clamp(slot, 1, 16);
+    const std::string& origin = song.InstrumentOrigins[slot];
+    return ResidentGeneralMidiProgram(origin.empty() ? song.InstrumentNames[slot] : origin);
+}
+
+int SlotGeneralMidiProgram(const Song& song, int slot) {
+    const int program = KnownSlotProgram(song, slot);
+    return program ? program : 1;
+}
+
 void KeyFlagsOfSharps(int sharps, bool (&sharp)[7], bool (&flat)[7]) {
     sharps = std::clamp(sharps, -7, 7);
     std::fill(std::begin(sharp), std::end(sharp), false);

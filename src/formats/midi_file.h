@@ -79,6 +79,11 @@ inline int QuantityBytes(uint32_t value, uint8_t* out) {
 int GeneralMidiProgram(const std::string& instrumentName);
 // The same for the resident bank's names only: 0 for any other name.
 int ResidentGeneralMidiProgram(const std::string& instrumentName);
+// The program of a cache slot: that of the built-in instrument it was
+// edited from, else its name's; 0 where neither says (an imported instrument).
+int KnownSlotProgram(const Song& song, int slot);
+// The same, 1 (the piano) where neither says.
+int SlotGeneralMidiProgram(const Song& song, int slot);
 
 // The key signature of the song as a MIDI key signature: sharps (above 0)
 // or flats (below 0) of the major key; and that key's flags.

@@ -5,6 +5,7 @@
 #include "cmf/title_text.h"
 #include "import/music_events.h"
 #include "files/song_file.h"
+#include "import/score_import.h"
 #include "import/song_import.h"
 #include "program.h"
 #include "score/staff_display.h"
@@ -16,8 +17,10 @@
 
 namespace {
 
-// Far more than any song takes: 8 MB of MIDI is over two million notes.
+// Far more than any song takes: 8 MB of MIDI is over two million notes; a
+// score says the same in many more bytes.
 constexpr long kMostBytes = 8L << 20;
+constexpr long kMostScoreBytes = 64L << 20;
 constexpr size_t kLongestBaseName = 16;
 
 }  // namespace
@@ -26,7 +29,13 @@ ImportKind ImportKindOfName(const std::string& name) {
     const std::string upper = UpperCase(name);
     if (EndsWith(upper, ".MID") || EndsWith(upper, ".MIDI")) return ImportKind::Midi;
     if (EndsWith(upper, ".CMF")) return ImportKind::Cmf;
+    if (EndsWith(upper, ".MUSICXML") || EndsWith(upper, ".XML")) return ImportKind::MusicXml;
+    if (EndsWith(upper, ".MXL")) return ImportKind::Mxl;
     return ImportKind::None;
+}
+
+bool ImportedAlways(ImportKind kind) {
+    return kind == ImportKind::Midi || kind == ImportKind::MusicXml || kind == ImportKind::Mxl;
 }
 
 ImportResult ImportFile(Program& p, const FileName& name, ImportKind kind) {
@@ -36,16 +45,21 @@ ImportResult ImportFile(Program& p, const FileName& name, ImportKind kind) {
         result.dosError = DosErrorNumber(p);
         return result;
     }
-    if (size > kMostBytes) {
+    const bool score = kind == ImportKind::MusicXml || kind == ImportKind::Mxl;
+    const long most = score ? kMostScoreBytes : kMostBytes;
+    if (size > most) {
         result.refusal = "the file is too large to import";
         return result;
     }
-    const std::string bytes = ReadFileText(p, name, kMostBytes);
+    const std::string bytes = ReadFileText(p, name, most);
     if (DosErrorPending(p)) {
         result.dosError = DosErrorNumber(p);
         return result;
     }
-    const MusicRead read = kind == ImportKind::Cmf ? ReadCmfImageMusic(bytes) : ReadMidiMusic(bytes);
+    std::vector<std::string> scoreReport;  // what reading a score left out
+    const MusicRead read = kind == ImportKind::Cmf ? ReadCmfImageMusic(bytes)
+                           : score ? ReadScoreMusic(bytes, kind == ImportKind::Mxl, scoreReport)
+                               : ReadMidiMusic(bytes);
     if (!read.ok) {
         result.refusal = read.reason;
         return result;
@@ -60,6 +74,7 @@ ImportResult ImportFile(Program& p, const FileName& name, ImportKind kind) {
     result.report = MakeSong(p.song, read.music);
     p.LastPage = (p.song.MeasureCount + 2) / 3;
     SettleSong(p);
+    result.report.insert(result.report.end(), scoreReport.begin(), scoreReport.end());
     return result;
 }
 

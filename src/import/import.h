@@ -1,5 +1,6 @@
-// Files brought in as songs: Standard MIDI Files and CMF files, read as the
-// same events and made into the song through the model's own operations.
+// Files brought in as songs: Standard MIDI Files, CMF files and MusicXML
+// scores, read as the same events and made into the song through the
+// model's own operations.
 #pragma once
 
 #include <string>
@@ -9,9 +10,13 @@
 
 struct Program;
 
-enum class ImportKind { None, Midi, Cmf };
-// .mid or .midi: MIDI; .cmf: CMF; by the extension in any case.
+enum class ImportKind { None, Midi, Cmf, MusicXml, Mxl };
+// .mid or .midi: MIDI; .cmf: CMF; .musicxml or .xml: MusicXML; .mxl: compressed
+// MusicXML; by the extension in any case.
 ImportKind ImportKindOfName(const std::string& name);
+// Files that only ever come in as a new song (MIDI and MusicXML); a CMF file
+// is loaded to play unless it is asked to be imported.
+bool ImportedAlways(ImportKind kind);
 
 struct ImportResult {
     int dosError = 0;     // the file could not be read: its DOS error number

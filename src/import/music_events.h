@@ -13,6 +13,18 @@ struct ImportedNote {
     int part = 0;                 // index into MusicEvents::parts
     int key = 0;                  // 0-127
     int velocity = 0;             // 1-127
+    // A written note (a score's): its letter 0-6 (C-B) and the semitones
+    // that raise it, -1 for a note that is only heard; an accidental
+    // shown; tied to the part's next note of its key.
+    int letter = -1, alter = 0;
+    bool accidentalShown = false;
+    bool tiedToNext = false;
+};
+
+// A rest a score writes, and the staff place it stands on (letter -1: none).
+struct ImportedRest {
+    uint64_t start = 0, end = 0;  // ticks
+    int letter = -1, octave = 4;
 };
 
 // The notes of one track on one channel.
@@ -22,6 +34,8 @@ struct ImportedPart {
     int program = -1;   // the first program change (0-127), -1 for none
     int laterPrograms = 0;
     bool percussion = false;  // MIDI channel 10, or rhythm mode's channels of a CMF file
+    std::string name;         // a score's part name: a cache slot of that name plays it
+    std::vector<ImportedRest> rests;  // a score's: kept as written where they fit
 };
 
 struct MusicEvents {

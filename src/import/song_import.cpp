@@ -21,15 +21,27 @@ constexpr int kJoinedCodes = 3;
 // The register bytes of an instrument record; the rest is not sound.
 constexpr size_t kSoundBytes = 11;
 
-// A note in sixteenths from the start of the song.
+// A note in sixteenths from the start of the song; a score's with its
+// spelling and its tie to the next.
 struct Note {
     int start = 0, end = 0, key = 0, velocity = 0;
+    int letter = -1, alter = 0;
+    bool shown = false, tied = false;
+};
+
+// A rest a score writes, in sixteenths.
+struct Rest {
+    int start = 0, end = 0, letter = -1, octave = 4;
 };
 
 struct Voice {
     int part = 0;
     std::vector<Note> notes;  // one at a time, in time order
+    std::vector<Rest> rests;  // its part's written rests, in time order
 };
+
+// b goes on from a, the note before it, as one tied note.
+bool TiedInto(const Note& a, const Note& b) { return a.tied && a.key == b.key && a.end == b.start; }
 
 std::string Count(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -131,7 +143,8 @@ std::vector<std::vector<Note>> PartNotes(const MusicEvents& m, int measureLength
         if (key < kLowestKey || key > kHighestKey) ++octaves;
         while (key < kLowestKey) key += 12;
         while (key > kHighestKey) key -= 12;
-        (tooShort ? shortNotes : parts)[size_t(n.part)].push_back({int(start), int(end), key, n.velocity});
+        (tooShort ? shortNotes : parts)[size_t(n.part)].push_back(
+            {int(start), int(end), key, n.velocity, n.letter, n.alter, n.accidentalShown, n.tiedToNext});
     }
     const int swallowed = AddShortNotes(parts, shortNotes);
     if (moved) {
@@ -154,12 +167,26 @@ std::vector<std::vector<Note>> PartNotes(const MusicEvents& m, int measureLength
     return parts;
 }
 
+// A score's written rests, in sixteenths, within the song's measures.
+std::vector<std::vector<Rest>> PartRests(const MusicEvents& m, int measureLength) {
+    const uint64_t perQuarter = uint64_t(std::max(m.ticksPerQuarter, 1));
+    std::vector<std::vector<Rest>> rests(m.parts.size());
+    for (size_t i = 0; i < m.parts.size(); ++i)
+        for (const ImportedRest& r : m.parts[i].rests) {
+            const int start = int(std::min<uint64_t>(Sixteenth(r.start, perQuarter), kMeasures * measureLength));
+            const int end = int(std::min<uint64_t>(Sixteenth(r.end, perQuarter), kMeasures * measureLength));
+            if (end > start) rests[i].push_back({start, end, r.letter, r.octave});
+        }
+    return rests;
+}
+
 // --- Voices ----------------------------------------------------------------
 
 // A part's notes as voices of one note at a time, its highest notes first:
 // each note goes to the voice free when it starts whose last note is the
 // nearest in pitch (the lowest voice on a tie), so that lines stay in their
-// voices; with none free, to a new voice. At most nine; the notes that find
+// voices, and a note tied from a voice's last note to that voice; with none
+// free, to a new voice. At most nine; the notes that find
 // none are counted.
 std::vector<std::vector<Note>> SplitPart(std::vector<Note> notes, int& left) {
     std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
@@ -168,9 +195,14 @@ std::vector<std::vector<Note>> SplitPart(std::vector<Note> notes, int& left) {
     std::vector<std::vector<Note>> voices;
     for (const Note& n : notes) {
         std::vector<Note>* best = nullptr;
-        for (std::vector<Note>& v : voices)
-            if (v.back().end <= n.start && (!best || std::abs(v.back().key - n.key) < std::abs(best->back().key - n.key)))
+        for (std::vector<Note>& v : voices) {
+            if (v.back().end > n.start) continue;
+            if (TiedInto(v.back(), n)) {
                 best = &v;
+                break;
+            }
+            if (!best || std::abs(v.back().key - n.key) < std::abs(best->back().key - n.key)) best = &v;
+        }
         if (best) best->push_back(n);
         else if (voices.size() < size_t(kVoices)) voices.push_back({n});
         else ++left;
@@ -210,7 +242,7 @@ std::vector<Voice> ChooseVoices(const std::vector<std::vector<Note>>& parts, std
     if (chordNotes) report.push_back(Count(chordNotes, "note", "notes") + " of chords left out, 9 voices at most");
     std::vector<Voice> voices;
     for (size_t i = 0; i < parts.size(); ++i)
-        for (size_t v = 0; v < kept[i]; ++v) voices.push_back({int(i), split[i][v]});
+        for (size_t v = 0; v < kept[i]; ++v) voices.push_back({int(i), split[i][v], {}});
     return voices;
 }
 
@@ -277,34 +309,70 @@ SpelledNote RestPlace(const Voice& v) {
     return place;
 }
 
-// Writes a voice into measures 1..measures; returns how many of its notes
-// sound again after three tied codes.
-int WriteVoice(Song& song, int voice, const Voice& v, int measures) {
+// A written rest's place: the row of its letter, which the key signature
+// alters as note entry does.
+SpelledNote WrittenRestPlace(const Song& song, const Rest& r, const SpelledNote& otherwise) {
+    if (r.letter < 0 || r.octave < 1 || r.octave > 7) return otherwise;
+    SpelledNote place;
+    place.modifier = 'R';
+    place.octave = r.octave;
+    place.semitone = NaturalSemitone(r.letter) + (song.KeyFlat[r.letter] ? -1 : song.KeySharp[r.letter] ? 1 : 0);
+    if (place.semitone < 0) place.semitone += 12, --place.octave;  // C flat: B below
+    if (place.semitone > 11) place.semitone -= 12, ++place.octave;  // B sharp: C above
+    return place.octave >= 1 && place.octave <= 7 ? place : otherwise;
+}
+
+struct VoiceWritten {
+    int restruck = 0;   // notes that sound again after three tied codes
+    int respelled = 0;  // written notes the editor cannot spell as written
+};
+
+// Writes a voice into measures 1..measures. Rests fill the time between
+// notes, cut where the score writes a rest and standing where it stands.
+VoiceWritten WriteVoice(Song& song, int voice, const Voice& v, int measures) {
     const SpelledNote rest = RestPlace(v);
     const int length = song.MeasureLength;
-    size_t next = 0;  // first note not yet ended
-    int codesOfNote = 0, restruck = 0;
+    size_t next = 0;     // first note not yet ended
+    size_t written = 0;  // first written rest not yet passed
+    int codesOfNote = 0;
+    VoiceWritten out;
     for (int m = 1; m <= measures; ++m) {
         const int from = (m - 1) * length, to = m * length;
         MeasureWriter w{length};
         int at = from;
         auto rests = [&](int until) {
-            for (int l : NoteValues(until - at)) w.Put(SpelledCode(rest, DurationClassOf(l), false), l);
-            at = until;
+            while (at < until) {
+                while (written < v.rests.size() && v.rests[written].end <= at) ++written;
+                int stop = until;
+                SpelledNote place = rest;
+                if (written < v.rests.size()) {
+                    const Rest& r = v.rests[written];
+                    if (r.start <= at) place = WrittenRestPlace(song, r, rest), stop = std::min(stop, r.end);
+                    else stop = std::min(stop, r.start);
+                }
+                for (int l : NoteValues(stop - at)) w.Put(SpelledCode(place, DurationClassOf(l), false), l);
+                at = stop;
+            }
         };
         for (; next < v.notes.size() && v.notes[next].start < to; ++next) {
             const Note& n = v.notes[next];
             if (n.start >= at) {
                 rests(n.start);
-                codesOfNote = 0;
+                if (next == 0 || !TiedInto(v.notes[next - 1], n)) codesOfNote = 0;
             }
             const int until = std::min(n.end, to);
-            const SpelledNote spelled = SpellMidiKey(n.key, song.KeySharp, song.KeyFlat);
+            SpelledNote spelled;
+            if (n.letter < 0 ||
+                !SpellWritten(n.key, n.letter, n.alter, n.shown, song.KeySharp, song.KeyFlat, spelled)) {
+                spelled = SpellMidiKey(n.key, song.KeySharp, song.KeyFlat);
+                if (n.letter >= 0 && n.start >= at) ++out.respelled;
+            }
+            const bool tiedOn = next + 1 < v.notes.size() && TiedInto(n, v.notes[next + 1]);
             const std::vector<int> lengths = NoteValues(until - at);
             for (size_t i = 0; i < lengths.size(); ++i) {
-                const bool tied = i + 1 < lengths.size() || n.end > to;
+                const bool tied = i + 1 < lengths.size() || n.end > to || tiedOn;
                 w.Put(SpelledCode(spelled, DurationClassOf(lengths[i]), tied), lengths[i]);
-                if (++codesOfNote == kJoinedCodes + 1) ++restruck;
+                if (++codesOfNote == kJoinedCodes + 1) ++out.restruck;
             }
             at = until;
             if (n.end > to) break;  // it goes on in the next measure
@@ -313,7 +381,7 @@ int WriteVoice(Song& song, int voice, const Voice& v, int measures) {
         song.MeasureNotes[voice][m] = w.text;
         song.MeasureFill[voice][m] = w.fill;
     }
-    return restruck;
+    return out;
 }
 
 // --- Instruments and velocities ------------------------------------------
@@ -384,7 +452,11 @@ void SetInstruments(Song& song, const MusicEvents& m, const std::vector<Voice>& 
         const ImportedPart& part = m.parts[size_t(voices[i].part)];
         if (voices[i].part != lastPart) laterPrograms += part.laterPrograms;
         lastPart = voices[i].part;
-        if (!m.cmf) {
+        // A score's part named as a slot of the cache, of its program, is that slot's sound.
+        const int named = part.name.empty() ? 0 : SlotNamed(song, part.name);
+        if (named && (part.program < 0 || SlotGeneralMidiProgram(song, named) == part.program + 1)) {
+            song.VoiceInstrument[v] = named;
+        } else if (!m.cmf) {
             int match = 0;
             song.VoiceInstrument[v] = InstrumentForProgram(song, std::max(part.program, 0) + 1, match);
             family += match == 1;
@@ -416,7 +488,7 @@ void SetInstruments(Song& song, const MusicEvents& m, const std::vector<Voice>& 
 int InstrumentForProgram(const Song& song, int program, int& match) {
     int best = 0, bestDistance = 128;
     for (int slot = 1; slot <= 16; ++slot) {
-        const int own = ResidentGeneralMidiProgram(song.InstrumentNames[slot]);
+        const int own = KnownSlotProgram(song, slot);
         if (own == program) {
             match = 0;
             return slot;
@@ -442,8 +514,10 @@ std::vector<std::string> MakeSong(Song& song, const MusicEvents& m) {
     song.DurationScale = 240 - song.Tempo;
 
     const std::vector<std::vector<Note>> parts = PartNotes(m, song.MeasureLength, report);
+    const std::vector<std::vector<Rest>> rests = PartRests(m, song.MeasureLength);
     std::vector<std::string> voiceReport;
-    const std::vector<Voice> voices = ChooseVoices(parts, voiceReport);
+    std::vector<Voice> voices = ChooseVoices(parts, voiceReport);
+    for (Voice& v : voices) v.rests = rests[size_t(v.part)];
     int end = 1, notes = 0;
     for (const Voice& v : voices) {
         end = std::max(end, v.notes.back().end);
@@ -458,9 +532,16 @@ std::vector<std::string> MakeSong(Song& song, const MusicEvents& m) {
         song.VoiceInstrument[v] = 1;
         song.VoiceVelocity[v] = 100;
     }
-    int restruck = 0;
-    for (size_t i = 0; i < voices.size(); ++i) restruck += WriteVoice(song, int(i) + 1, voices[i], song.MeasureCount);
+    int restruck = 0, respelled = 0;
+    for (size_t i = 0; i < voices.size(); ++i) {
+        const VoiceWritten w = WriteVoice(song, int(i) + 1, voices[i], song.MeasureCount);
+        restruck += w.restruck;
+        respelled += w.respelled;
+    }
     if (voices.empty()) WriteVoice(song, 1, Voice{}, song.MeasureCount);  // every note cut: one voice of rests
+    if (respelled)
+        report.push_back(Count(respelled, "note", "notes") +
+                         " the editor cannot write as the file spells them (double sharps and flats) spelled for the key");
     if (restruck)
         report.push_back(Count(restruck, "long note sounds", "long notes sound") + " again after three tied values");
     SetInstruments(song, m, voices, report);

@@ -102,7 +102,7 @@ void LoadFileAtStart(Program& p, const std::string& systemPath, bool import) {
     const std::string directory = slash == std::string::npos ? "" : path.text.substr(0, slash + 1);
     const std::string name = path.text.substr(directory.size());
     const ImportKind kind = ImportKindOfName(name);
-    import = import || kind == ImportKind::Midi;
+    import = import || ImportedAlways(kind);
     const bool cmf = !import && kind == ImportKind::Cmf;
     std::string Program::*location = cmf ? &Program::CmfPath : &Program::SongPath;
     // The directory becomes the location; it and the file in it keep their

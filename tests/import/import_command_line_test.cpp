@@ -96,11 +96,11 @@ struct UsageCase {
 };
 
 const UsageCase kUsageCases[] = {
-    {"SongFileFromASong", {"-o", "b.svt", "a.svt"}, "stavit: 'b.svt' is made from a .CMF or .MID input, not from a song\n"},
+    {"SongFileFromASong", {"-o", "b.svt", "a.svt"}, "stavit: 'b.svt' is made from a .CMF, .MID or score input, not from a song\n"},
     {"ImportOfASong", {"--import", "a.svt"}, "stavit: 'a.svt' is not a .CMF or .MID file to import\n"},
     {"ImportWithoutAFile", {"--import"}, "stavit: --import needs a file (.CMF or .MID)\n"},
     {"ImportWithAValue", {"--import=x", "a.cmf"}, "stavit: option '--import' takes no value\n"},
-    {"UnknownInput", {"-o", "b.svt", "a.txt"}, "stavit: 'a.txt' is not a .SVT song, a .CMF or a .MID file\n"},
+    {"UnknownInput", {"-o", "b.svt", "a.txt"}, "stavit: 'a.txt' is not a .SVT song, a .CMF, a .MID or a MusicXML file\n"},
 };
 
 struct UsageCases : ::testing::TestWithParam<UsageCase> {};
