@@ -334,7 +334,7 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
     const bool imported = request.import || input == ExportKind::Midi || input == ExportKind::MusicXml ||
                           input == ExportKind::Mxl;
     // A CMF input is made a song for a .svt or score output, before its image is loaded.
-    if ((imported || songOut) && !ImportSong(p, request.input)) return 1;
+    if ((imported || (songOut && input == ExportKind::Cmf)) && !ImportSong(p, request.input)) return 1;
     const bool converted = std::any_of(request.outputs.begin(), request.outputs.end(),
                                        [](const std::string& out) { return !FromSong(KindOfName(out)); });
     p.SongTitle = UpperCase(BaseName(SystemFileName(request.input).text));

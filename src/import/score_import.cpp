@@ -62,6 +62,36 @@ bool ShowsItsAccidental(const ScoreNote& n) {
            (n.accidental == "natural" && n.alter == 0);
 }
 
+// What a reader takes a letter to be without a sign: the key signature's,
+// or the sign before it on that letter and octave in the measure (on its
+// staff). A sign shown where it says nothing new is a courtesy sign, which
+// the song keeps; one the reader needs is the song's too where its key
+// signature does not give the note.
+struct SignsInForce {
+    const Score& score;
+    std::map<std::tuple<int, int, int>, int> carried;  // (staff, letter, octave) -> alteration
+
+    int KeyAlter(int letter, long long at) const {
+        int fifths = 0;
+        for (const ScoreKey& k : score.keys)
+            if (k.at <= at) fifths = k.fifths;
+        static constexpr int kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
+        for (int i = 0; i < std::min(fifths, 7); ++i)
+            if (kSharpOrder[i] == letter) return 1;
+        for (int i = 0; i < std::min(-fifths, 7); ++i)
+            if (kSharpOrder[6 - i] == letter) return -1;
+        return 0;
+    }
+    // Whether the note's sign is a courtesy one; it holds for what follows.
+    bool Courtesy(const ScoreNote& n) {
+        const auto at = std::make_tuple(n.staff, n.step, n.octave);
+        const auto was = carried.find(at);
+        const int expected = was != carried.end() ? was->second : KeyAlter(n.step, n.start);
+        carried[at] = n.alter;
+        return ShowsItsAccidental(n) && n.alter == expected;
+    }
+};
+
 bool PercussionPart(const ScorePart& part) {
     return part.midiChannel == kPercussionChannel || part.midiUnpitched || part.clefSign == 'p';
 }
@@ -166,7 +196,8 @@ MusicRead ReadScoreMusic(const std::string& bytes, bool compressed, std::vector<
     for (size_t i = 0; i < score.parts.size(); ++i) {
         const ScorePart& part = score.parts[i];
         const bool percussionPart = PercussionPart(part);
-        for (const ScoreMeasure& measure : part.measures)
+        for (const ScoreMeasure& measure : part.measures) {
+            SignsInForce signs{score, {}};
             for (const ScoreNote& n : measure.notes) {
                 if (n.grace) {
                     ++grace;
@@ -196,10 +227,11 @@ MusicRead ReadScoreMusic(const std::string& bytes, bool compressed, std::vector<
                 while (key > 127) key -= 12;
                 note.key = key;
                 if (n.alter >= -2 && n.alter <= 2) note.letter = step, note.alter = n.alter;
-                note.accidentalShown = ShowsItsAccidental(n);
+                note.accidentalShown = signs.Courtesy(n);
                 note.tiedToNext = n.tieStart;
                 m.notes.push_back(note);
             }
+        }
     }
     if (shift) report.push_back("The first measure, a pickup, begins after rests");
     if (grace) report.push_back(Count(grace, "grace note", "grace notes") + " left out");

@@ -177,6 +177,8 @@ std::vector<std::vector<Rest>> PartRests(const MusicEvents& m, int measureLength
             const int end = int(std::min<uint64_t>(Sixteenth(r.end, perQuarter), kMeasures * measureLength));
             if (end > start) rests[i].push_back({start, end, r.letter, r.octave});
         }
+    for (auto& part : rests)
+        std::stable_sort(part.begin(), part.end(), [](const Rest& a, const Rest& b) { return a.start < b.start; });
     return rests;
 }
 
@@ -521,6 +523,7 @@ std::vector<std::string> MakeSong(Song& song, const MusicEvents& m) {
     int end = 1, notes = 0;
     for (const Voice& v : voices) {
         end = std::max(end, v.notes.back().end);
+        if (!v.rests.empty()) end = std::max(end, v.rests.back().end);  // a score's last measures of rests
         notes += int(v.notes.size());
     }
     SetKeySignature(song, m, voices, report);

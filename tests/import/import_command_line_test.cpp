@@ -97,8 +97,8 @@ struct UsageCase {
 
 const UsageCase kUsageCases[] = {
     {"SongFileFromASong", {"-o", "b.svt", "a.svt"}, "stavit: 'b.svt' is made from a .CMF, .MID or score input, not from a song\n"},
-    {"ImportOfASong", {"--import", "a.svt"}, "stavit: 'a.svt' is not a .CMF or .MID file to import\n"},
-    {"ImportWithoutAFile", {"--import"}, "stavit: --import needs a file (.CMF or .MID)\n"},
+    {"ImportOfASong", {"--import", "a.svt"}, "stavit: 'a.svt' is not a .CMF, .MID or MusicXML file to import\n"},
+    {"ImportWithoutAFile", {"--import"}, "stavit: --import needs a file (.CMF, .MID or a score)\n"},
     {"ImportWithAValue", {"--import=x", "a.cmf"}, "stavit: option '--import' takes no value\n"},
     {"UnknownInput", {"-o", "b.svt", "a.txt"}, "stavit: 'a.txt' is not a .SVT song, a .CMF, a .MID or a MusicXML file\n"},
 };

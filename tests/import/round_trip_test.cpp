@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include "export/midi_export.h"
+#include "export/score_export.h"
 #include "formats/midi_file.h"
 #include "import_fixture.h"
+#include "score/transpose.h"
 
 namespace {
 
@@ -114,6 +116,77 @@ TEST_P(RoundTrip, ThroughCmfKeepsTheNotesTempoInstrumentsAndVelocities) {
     ASSERT_TRUE(r.Ok()) << r.refusal;
     ExpectSameNotesInstrumentsAndVelocities();
     EXPECT_EQ(p->song.DurationScale, original->song.DurationScale);
+}
+
+// A measure's notes as a score writes them: kind, length, tie; a note's key,
+// letter, alteration and whether a sign shows before it (its own, or one the
+// key signature does not give); a rest's place. The rests that complete a
+// short measure have no place of their own.
+std::vector<std::string> WrittenNotes(const Program& p, int voice, int measure) {
+    std::vector<std::string> out;
+    const std::string& text = p.song.MeasureNotes[voice][measure];
+    int fill = 0;
+    for (int slot = 1; slot <= kSlots && 4 * slot <= int(text.size()); ++slot) {
+        const std::string code = SlotCode(text, slot);
+        const int index = CodeIndex(code);
+        if (code == "    " || index < 1 || index > 96) continue;
+        fill += NoteDuration(index);
+        const int octave = code[1] - '0', semitone = (index - 1) % 12;
+        WrittenPitch w = WrittenPitchOf(octave, semitone, code[0], p.song.KeySharp, p.song.KeyFlat);
+        // A black key the staff puts on no letter is written as a sharp.
+        if (w.letter < 0 && code[0] != 'R') w = WrittenPitchOf(octave, semitone, '#', p.song.KeySharp, p.song.KeyFlat);
+        std::string d = std::to_string(NoteDuration(index));
+        if (code[0] == 'R') {
+            out.push_back("rest " + d + " on " + std::to_string(w.letter) + "/" + std::to_string(w.octave));
+            continue;
+        }
+        const int keyAlter = p.song.KeySharp[w.letter] ? 1 : p.song.KeyFlat[w.letter] ? -1 : 0;
+        const bool sign = std::string("#b%ZYX").find(code[0]) != std::string::npos || w.alter != keyAlter;
+        const bool tied = std::string("TZYX").find(code[0]) != std::string::npos;
+        out.push_back("note " + d + " key " + std::to_string(NoteMidiKey(octave, index)) + " letter " +
+                      std::to_string(w.letter) + " alter " + std::to_string(w.alter) + (sign ? " sign" : "") +
+                      (tied ? " tied" : ""));
+    }
+    for (int rest = p.song.MeasureLength - fill; rest > 0;) {
+        const int l = rest >= 16 ? 16 : rest >= 12 ? 12 : rest >= 8 ? 8 : rest >= 6 ? 6 : rest >= 4 ? 4 : rest >= 3 ? 3 : rest >= 2 ? 2 : 1;
+        out.push_back("rest " + std::to_string(l));
+        rest -= l;
+    }
+    return out;
+}
+
+// What the song writes, with the rests that fill its short measures only by
+// their lengths.
+std::vector<std::string> WithoutFillPlaces(std::vector<std::string> notes, const std::vector<std::string>& like) {
+    for (size_t i = 0; i < notes.size() && i < like.size(); ++i)
+        if (like[i].find(" on ") == std::string::npos && notes[i].rfind("rest", 0) == 0)
+            notes[i] = notes[i].substr(0, notes[i].find(" on "));
+    return notes;
+}
+
+TEST_P(RoundTrip, ThroughMusicXmlKeepsTheWrittenNotes) {
+    WriteBytes(dir / "trip.musicxml", SongMusicXml(*original));
+    const ImportResult r = Import(dir / "trip.musicxml", ImportKind::MusicXml);
+    ASSERT_TRUE(r.Ok()) << r.refusal;
+    EXPECT_EQ(r.report.size(), 1u) << "a round trip changes nothing: " << r.report.back();
+    ASSERT_EQ(p->song.VoicesUsed, original->song.VoicesUsed);
+    EXPECT_EQ(p->song.MeasureCount, original->song.MeasureCount);
+    EXPECT_EQ(p->song.SignatureIndex, original->song.SignatureIndex);
+    EXPECT_EQ(p->song.DurationScale, original->song.DurationScale);  // the tempo that sounds
+    EXPECT_EQ(p->song.Tempo, 240 - original->song.DurationScale);
+    bool sharp[7], flat[7];
+    KeyFlagsOfSharps(KeySignatureSharps(*original), sharp, flat);
+    EXPECT_TRUE(std::equal(p->song.KeySharp, p->song.KeySharp + 7, sharp));
+    EXPECT_TRUE(std::equal(p->song.KeyFlat, p->song.KeyFlat + 7, flat));
+    for (int v = 1; v <= original->song.VoicesUsed; ++v) {
+        EXPECT_EQ(p->song.VoiceInstrument[v], original->song.VoiceInstrument[v]) << "voice " << v;
+        EXPECT_EQ(p->song.VoiceVelocity[v], original->song.VoiceVelocity[v]) << "voice " << v;
+        for (int m = 1; m <= original->song.MeasureCount; ++m) {
+            const std::vector<std::string> want = WrittenNotes(*original, v, m);
+            EXPECT_EQ(WithoutFillPlaces(WrittenNotes(*p, v, m), want), want) << "voice " << v << " measure " << m;
+        }
+    }
+    ExpectSongTheModelHolds(*p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, RoundTrip, ::testing::ValuesIn(TripCases()),
