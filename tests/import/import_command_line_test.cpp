@@ -54,7 +54,8 @@ TEST(ImportCommandLine, MidiInputForEveryOutput) {
     EXPECT_EQ(ReadBytes(dir / "a.cmf"), ReadBytes(dir / "b.cmf"));
     EXPECT_GT(ReadBytes(dir / "a.wav").size(), 44u);
     EXPECT_EQ(ReadBytes(dir / "a.vgm").substr(0, 4), "Vgm ");
-    EXPECT_NE(ReadBytes(dir / "a.mid").find("Voice 1"), std::string::npos);
+    // The song's voice, named after the instrument it plays.
+    EXPECT_NE(ReadBytes(dir / "a.mid").find("TRUMPETJ"), std::string::npos);
 }
 
 // A CMF input: a song file of its music; with --import, every output is of
@@ -69,7 +70,8 @@ TEST(ImportCommandLine, CmfInputAsSongFileAndWithImport) {
     EXPECT_NE(ReadBytes(dir / "plain.mid").find("Channel 1"), std::string::npos);
     r = RunStavit({"--import", "-o", "song.mid", "four.cmf"}, dir.path.string());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(ReadBytes(dir / "song.mid").find("Voice 1"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir / "song.mid").find("PIANOJ"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir / "song.mid").find("Channel 1"), std::string::npos);
     // The song file converts to the CMF file it came from.
     r = RunStavit({"-o", "again.cmf", "back.svt"}, dir.path.string());
     ASSERT_EQ(r.status, 0) << r.err;
