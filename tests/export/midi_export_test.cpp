@@ -54,7 +54,7 @@ TEST(MidiExport, SongWithTiesRestsDotsVoicesAndASequence) {
               "1, 0, Key_signature, 0, \"major\"\n"
               "1, 432, End_track\n"
               "2, 0, Start_track\n"
-              "2, 0, Title_t, \"Voice 1\"\n"
+              "2, 0, Title_t, \"CLARINET\"\n"  // named after its instrument
               "2, 0, Program_c, 0, 71\n"  // CLARINET: General MIDI 72
               "2, 0, Note_on_c, 0, 60, 80\n"
               "2, 72, Note_off_c, 0, 60, 0\n"
@@ -68,7 +68,7 @@ TEST(MidiExport, SongWithTiesRestsDotsVoicesAndASequence) {
               "2, 432, Note_off_c, 0, 64, 0\n"
               "2, 432, End_track\n"
               "3, 0, Start_track\n"
-              "3, 0, Title_t, \"Voice 2\"\n"
+              "3, 0, Title_t, \"PIANOJ\"\n"
               "3, 0, Program_c, 1, 0\n"
               "3, 0, Note_on_c, 1, 57, 100\n"
               "3, 144, Note_off_c, 1, 57, 0\n"
