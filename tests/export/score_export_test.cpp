@@ -13,6 +13,7 @@
 #include "export_fixture.h"
 #include "files/song_file.h"
 #include "formats/musicxml_file.h"
+#include "formats/mxl_file.h"
 #include "host/script/script_host.h"
 #include "import/music_events.h"
 #include "program.h"
@@ -140,9 +141,12 @@ TEST(ScoreExportFiles, EveryScoreIsValidAgainstTheSchema) {
     WriteBytes(dir / "nine.svt", SongText(nine));
     Outcome r = RunStavit({"-o", "nine.xml", "-o", "nine.mxl", "nine.svt"}, dir.path.string());
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(std::system(("cd '" + dir.path.string() + "' && unzip -p nine.mxl score.musicxml > unzipped.musicxml").c_str()), 0)
-        << "unzip could not read the .mxl";
-    EXPECT_EQ(ReadBytes(dir / "unzipped.musicxml"), ReadBytes(dir / "nine.xml"));
+    // The archive as a zip reader sees it: the container names its score.
+    const MxlRead mxl = ReadMxlFile(ReadBytes(dir / "nine.mxl"));
+    ASSERT_TRUE(mxl.ok) << mxl.reason;
+    EXPECT_EQ(mxl.scoreText, ReadBytes(dir / "nine.xml"));
+    EXPECT_EQ(ReadBytes(dir / "nine.mxl").substr(30, 8 + 34), "mimetypeapplication/vnd.recordare.musicxml")
+        << "the mimetype member, stored, comes first";
     files += " '" + dir / "nine.xml" + "'";
     std::string out;
     EXPECT_EQ(RunCommand("xmllint --noout --schema '" + kSchema + "'" + files, out), 0)
@@ -187,14 +191,16 @@ TEST(ScoreExportFiles, MuseScoreReadsTheSongsNotesKeyAndTime) {
     sixEight.measures = {{" 483 483 483 437", "T413", " 425 449"}};
     for (const auto& [name, song] : {std::pair{"waltz", waltz}, std::pair{"sixeight", sixEight}}) {
         WriteBytes(dir / (std::string(name) + ".svt"), SongText(song));
-        const Outcome r = RunStavit({"-o", std::string(name) + ".musicxml", "-o", std::string(name) + ".mid",
+        const Outcome r = RunStavit({"-o", std::string(name) + ".musicxml", "-o", std::string(name) + ".mxl",
+                                     "-o", std::string(name) + ".mid",
                                      std::string(name) + ".svt"},
                                     dir.path.string());
         ASSERT_EQ(r.status, 0) << r.err;
         std::string out;
+        const std::string score = std::string(name) + (name == std::string("waltz") ? ".musicxml" : ".mxl");
         ASSERT_EQ(RunCommand("cd '" + dir.path.string() + "' && QT_QPA_PLATFORM=offscreen mscore3 -o ms-" + name + ".mid " +
-                          name + ".musicxml",
-                      out),
+                                 score,
+                             out),
                   0)
             << out;
         const MusicRead ours = ReadMidiMusic(ReadBytes(dir / (std::string(name) + ".mid")));
