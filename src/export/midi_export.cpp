@@ -6,6 +6,7 @@
 
 #include "cmf/conversion.h"
 #include "formats/midi_file.h"
+#include "host/files/posix_files.h"
 #include "program.h"
 
 namespace {
@@ -33,8 +34,8 @@ MidiTrack VoiceTrack(const Program& p, int voice) {
     const int velocity = std::min(p.song.VoiceVelocity[voice] & 0xFF, 127);
     const int slot = std::clamp(p.song.VoiceInstrument[voice], 1, 16);
     MidiTrack t;
-    AddMidiTrackName(t, "Voice " + std::to_string(voice));
-    const int program = GeneralMidiProgram(p.song.InstrumentNames[slot]) - 1;
+    AddMidiTrackName(t, host::SystemText(p.song.InstrumentNames[slot]));  // named after its instrument
+    const int program = SlotGeneralMidiProgram(p.song, slot) - 1;
     t.events.push_back(Message(0, uint8_t(0xC0 | channel), uint8_t(program)));
     const std::string stream = VoiceStream(p.song, voice);
     uint64_t tick = 0;

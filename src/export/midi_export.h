@@ -12,7 +12,7 @@ struct Program;
 constexpr int kMidiTicksPerQuarter = 48;
 
 // The song as the conversion plays it: a first track with the tempo and the
-// time and key signatures, then one track per voice in use ("Voice N", channel N),
+// time and key signatures, then one track per voice in use (named after its instrument, channel N),
 // ties joined, rests as time, the sequence expanded.
 std::vector<uint8_t> SongMidiFile(const Program& p);
 

@@ -34,16 +34,26 @@ void EditorSoundChange(Program& p, InstrumentEditorState& e) {
     FmSetInstrumentTable(p);
 }
 
-void EditorSetSlot(Program& p, InstrumentEditorState& e, const uint8_t* record, const std::string& name) {
+void NameVoices(Program& p, int slot) {
+    for (int v = 1; v <= kVoices; ++v)
+        if (p.song.VoiceInstrument[v] == slot) p.song.VoiceInstrumentName[v] = p.song.InstrumentNames[slot];
+}
+
+void EditorSetSlot(Program& p, InstrumentEditorState& e, const uint8_t* record, const std::string& name,
+                   const std::string& origin) {
     uint8_t* slot = p.song.InstrumentCache[e.slot];
-    if (std::memcmp(slot, record, 16) == 0 && p.song.InstrumentNames[e.slot] == name) return;
-    SlotEdit edit{e.slot, {}, {}, p.song.InstrumentNames[e.slot], name};
+    if (std::memcmp(slot, record, 16) == 0 && p.song.InstrumentNames[e.slot] == name &&
+        p.song.InstrumentOrigins[e.slot] == origin)
+        return;
+    SlotEdit edit{e.slot, {}, {}, p.song.InstrumentNames[e.slot], name, p.song.InstrumentOrigins[e.slot], origin};
     std::memcpy(edit.before, slot, 16);
     std::memcpy(edit.after, record, 16);
     e.done.push_back(edit);
     e.undone.clear();
     std::memcpy(slot, record, 16);
     p.song.InstrumentNames[e.slot] = name;
+    p.song.InstrumentOrigins[e.slot] = origin;
+    NameVoices(p, e.slot);
     EditorSoundChange(p, e);
 }
 

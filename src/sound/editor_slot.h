@@ -14,14 +14,17 @@ struct SlotEdit {
     int slot;
     uint8_t before[16], after[16];
     std::string nameBefore, nameAfter;
+    std::string originBefore, originAfter;
 };
+
+constexpr int kNameRow = -1;
 
 struct InstrumentEditorState {
     int slot = 1;
-    int row = 0;   // the parameter chosen
+    int row = 0;   // the parameter chosen; kNameRow for the slot's name
     int half = 0;  // 0 modulator, 1 carrier
     uint8_t opened[17][16] = {};  // every slot as it was when the editor opened
-    std::string openedNames[17];
+    std::string openedNames[17], openedOrigins[17];
     std::vector<SlotEdit> done, undone;
     std::string typed;  // digits typed for the chosen parameter
     int testKey = 60;   // C4
@@ -35,8 +38,13 @@ struct InstrumentEditorState {
 };
 
 // The record and its name into the edited slot, kept to undo; a held test
-// note sounds it at once.
-void EditorSetSlot(Program& p, InstrumentEditorState& e, const uint8_t* record, const std::string& name);
+// note sounds it at once, and the voices that play the slot take its name.
+// origin: the built-in instrument a renamed sound was edited from (one from
+// a file has none: its own name gives its program).
+void EditorSetSlot(Program& p, InstrumentEditorState& e, const uint8_t* record, const std::string& name,
+                   const std::string& origin = "");
+// The information line names a voice's slot as it is now.
+void NameVoices(Program& p, int slot);
 // The card for the test note: looked for once; its absence said once.
 bool EditorCardReady(Program& p, InstrumentEditorState& e);
 // Sounds a record on the test note, for its length, and releases it.

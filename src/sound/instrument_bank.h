@@ -11,6 +11,12 @@ void LoadResidentRecords(Program& p);
 void ResidentRecord(int slot, uint8_t* record, std::string& name);
 // Every slot holds its built-in record under its built-in name.
 bool CacheIsResident(const Program& p);
+// One of the sixteen built-in names, the names the General MIDI table knows.
+bool IsResidentName(const std::string& name);
+// The origin a slot has once renamed: none for a built-in name (it has its
+// own program); else the built-in instrument it was edited from, as far
+// back as it goes.
+std::string RenamedOrigin(const Program& p, int slot, const std::string& name);
 // The song's sounds as kept beside it: an IBK bank of the cache, "" while the
 // cache holds the built-in bank.
 std::string SongSoundsBytes(const Program& p);

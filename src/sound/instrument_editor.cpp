@@ -7,9 +7,11 @@
 
 #include "formats/instrument_record.h"
 #include "program.h"
+#include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 #include "sound/editor_slot.h"
+#include "sound/instrument_bank.h"
 #include "sound/sound_files.h"
 
 namespace {
@@ -158,10 +160,14 @@ std::string TestValue(const InstrumentEditorState& e, int which) {
 // --- Changes
 
 void ChangeRecord(Program& p, InstrumentEditorState& e, const uint8_t* record) {
-    EditorSetSlot(p, e, record, p.song.InstrumentNames[e.slot]);
+    EditorSetSlot(p, e, record, p.song.InstrumentNames[e.slot], p.song.InstrumentOrigins[e.slot]);
 }
 
+// Where the slot's name stands on row 2, after "Slot n  ".
+int NameColumn(const InstrumentEditorState& e) { return 3 + int(("Slot" + NumberText(e.slot) + "  ").size()); }
+
 void Step(Program& p, InstrumentEditorState& e, int by) {
+    if (e.row == kNameRow) return Beep(p);  // a name is typed
     const Parameter& f = kParameters[e.row];
     if (f.kind == Kind::Test) {
         int& v = TestSetting(e, f.byte);
@@ -245,6 +251,8 @@ void ApplyEdit(Program& p, InstrumentEditorState& e, const SlotEdit& edit, bool 
     e.slot = edit.slot;
     std::memcpy(p.song.InstrumentCache[edit.slot], back ? edit.before : edit.after, 16);
     p.song.InstrumentNames[edit.slot] = back ? edit.nameBefore : edit.nameAfter;
+    p.song.InstrumentOrigins[edit.slot] = back ? edit.originBefore : edit.originAfter;
+    NameVoices(p, edit.slot);
 }
 
 void UndoEdit(Program& p, InstrumentEditorState& e) {
@@ -276,8 +284,13 @@ bool EditorKey(Program& p, InstrumentEditorState& e, const std::string& key) {
     if (!digit) e.typed.clear();
     e.message.clear();
     if (key == keys::Esc) return false;
-    if (digit) TypeDigit(p, e, key[0]);
-    else if (key == keys::Up) e.row = std::max(e.row - 1, 0);
+    const bool onName = e.row == kNameRow;
+    if (onName && key == keys::Enter) EditorRename(p, e);
+    else if (onName && (digit || key == "+" || key == "=" || key == "-" || key == "_" || key == keys::PgUp ||
+                        key == keys::PgDn || key == " " || key == keys::Left || key == keys::Right))
+        Beep(p);
+    else if (digit) TypeDigit(p, e, key[0]);
+    else if (key == keys::Up) e.row = std::max(e.row - 1, kNameRow);
     else if (key == keys::Down) e.row = std::min(e.row + 1, kParameterCount - 1);
     else if (key == keys::Left || key == keys::Right) e.half = key == keys::Right ? 1 : 0;
     else if (key == "+" || key == "=") Step(p, e, 1);
@@ -291,7 +304,7 @@ bool EditorKey(Program& p, InstrumentEditorState& e, const std::string& key) {
     else if (key == keys::F5) CopyOperator(p, e, false);
     else if (key == keys::F6) CopyOperator(p, e, true);
     else if (key == keys::F7) PlainSound(p, e);
-    else if (key == keys::F8) EditorSetSlot(p, e, e.opened[e.slot], e.openedNames[e.slot]);
+    else if (key == keys::F8) EditorSetSlot(p, e, e.opened[e.slot], e.openedNames[e.slot], e.openedOrigins[e.slot]);
     else if (key == keys::CtrlZ) UndoEdit(p, e);
     else if (key == keys::CtrlY) RedoEdit(p, e);
     else if (key == keys::F2) SaveSbiFile(p, e);
@@ -305,6 +318,10 @@ void EditorMouse(Program& p, InstrumentEditorState& e) {
     const MouseState m = MouseButtonPress(p, 0);
     if (m.count > 0) {
         const int row = m.y / 8 + 1, column = m.x / 8 + 1;
+        if (row == 2 && column >= NameColumn(e) && column < NameColumn(e) + int(kInstrumentNameLength)) {
+            e.row = kNameRow;
+            e.typed.clear();
+        }
         for (int i = 0; i < kParameterCount; ++i)
             if (RowOf(i) == row && column >= kValueColumn[0]) {
                 e.row = i;
@@ -318,6 +335,24 @@ void EditorMouse(Program& p, InstrumentEditorState& e) {
 
 }  // namespace
 
+void EditorRename(Program& p, InstrumentEditorState& e) {
+    EditorHoldOff(p, e);
+    const std::string old = p.song.InstrumentNames[e.slot];
+    std::string text = old;
+    text.resize(kInstrumentNameLength, ' ');
+    int result = kFieldAccepted;
+    PlaceCursor(p, 2, NameColumn(e));
+    InputField(p, text, result, kChosenColour, int(kInstrumentNameLength), kInstrumentNameLength);
+    ShowCursor(p, false);
+    const std::string name = Trim(text).substr(0, kInstrumentNameLength);
+    if (result == kFieldCancelled || name == old) return;
+    if (name.empty()) return Beep(p);  // a slot always has a name
+    uint8_t record[16];
+    std::memcpy(record, Slot(p, e), 16);
+    EditorSetSlot(p, e, record, name, RenamedOrigin(p, e.slot, name));
+    e.message = "Named " + name;
+}
+
 void EditorDraw(Program& p, const InstrumentEditorState& e) {
     const uint8_t* r = p.song.InstrumentCache[e.slot];
     const uint8_t* was = e.opened[e.slot];
@@ -325,8 +360,11 @@ void EditorDraw(Program& p, const InstrumentEditorState& e) {
     DrawBox(p, 1, 1, 25, 80, 2, kColour);
     PrintAt(p, " Instrument Editor ", 1, 31, kColour);
     PrintAt(p, " <ESC> Back   Ctrl+PgUp/PgDn Slot   Ctrl+Z/Ctrl+Y Undo/Redo ", 25, 10, kColour);
-    PrintAt(p, "Slot" + NumberText(e.slot) + "  " + ShownName(p.song.InstrumentNames[e.slot], 8), 2, 3,
-            p.song.InstrumentNames[e.slot] != e.openedNames[e.slot] ? kChangedColour : kColour);
+    const bool renamed = p.song.InstrumentNames[e.slot] != e.openedNames[e.slot];
+    PrintAt(p, "Slot" + NumberText(e.slot) + "  ", 2, 3, renamed ? kChangedColour : kColour);
+    PrintAt(p, ShownName(p.song.InstrumentNames[e.slot], 8), 2, NameColumn(e),
+            e.row == kNameRow ? kChosenColour : renamed ? kChangedColour : kColour);
+    if (e.row == kNameRow) PrintAt(p, "Enter renames", 2, NameColumn(e) + 10, kColour);
     if (int drum = PercussionVoice(r))
         PrintAt(p, std::string("Percussion: ") + PercussionName(drum), 2, 49, kColour);
     PrintAt(p, "Modulator", 3, kValueColumn[0], kColour);
@@ -353,6 +391,7 @@ void EditorDraw(Program& p, const InstrumentEditorState& e) {
     PrintAt(p, "\x18\x19\x1b\x1a choose  + - PgUp PgDn 0-9 change  Space switch/hold  Enter test note", 23, 3,
             kColour);
     PrintAt(p, "F2 save SBI  F3 load SBI or bank  F5 copy  F6 swap  F7 plain  F8 as opened", 24, 3, kColour);
+    if (e.row == kNameRow) return PlaceCursor(p, 2, NameColumn(e));
     const int chosen = RowOf(e.row);
     const int column = kValueColumn[kParameters[e.row].kind == Kind::Operator ? e.half : 0];
     PlaceCursor(p, chosen, column + 2);
@@ -363,6 +402,7 @@ void InstrumentEditor(Program& p, int slot) {
     e.slot = std::clamp(slot, 1, 16);
     std::memcpy(e.opened, p.song.InstrumentCache, sizeof e.opened);
     std::copy(std::begin(p.song.InstrumentNames), std::end(p.song.InstrumentNames), e.openedNames);
+    std::copy(std::begin(p.song.InstrumentOrigins), std::end(p.song.InstrumentOrigins), e.openedOrigins);
     ScreenBuffer saved;
     SaveScreen(p, 1, 1, 25, 80, &saved[1]);
     for (;;) {

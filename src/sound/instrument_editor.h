@@ -10,5 +10,8 @@ struct Program;
 // as it was.
 void InstrumentEditor(Program& p, int slot);
 
+// Enter on the name row: the slot's name in a field of 8 characters; a new
+// name names the voices that play the slot too.
+void EditorRename(Program& p, InstrumentEditorState& e);
 // The editor's screen.
 void EditorDraw(Program& p, const InstrumentEditorState& e);
