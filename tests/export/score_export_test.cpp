@@ -18,6 +18,7 @@
 #include "import/music_events.h"
 #include "program.h"
 #include "shell/startup.h"
+#include "sound/instrument_bank.h"
 
 namespace {
 
@@ -211,6 +212,30 @@ TEST(ScoreExportFiles, MuseScoreReadsTheSongsNotesKeyAndTime) {
         EXPECT_EQ(theirs.music.numerator, ours.music.numerator) << name;
         EXPECT_EQ(theirs.music.denominator, ours.music.denominator) << name;
     }
+}
+
+// A sound named in the editor: the MIDI track and the score's part are
+// named after it and play the program of the instrument it was edited from.
+TEST(ScoreExportFiles, NamedSoundsInTheMidiFileAndTheScore) {
+    WorkDir dir;
+    host::ScriptHost h;
+    Program p(h);
+    Startup(p);
+    FileSong s;
+    s.measures = {{" 449 451 453 454"}};
+    s.instrument = {3};
+    ASSERT_TRUE(ReadSongText(p, SongText(s)));
+    p.song.InstrumentNames[3] = "MYORGAN";
+    p.song.InstrumentOrigins[3] = "ELORGANJ";
+    WriteBytes(dir / "SONG.SVT", SongText(s));
+    WriteBytes(dir / "SONG.IBK", SongSoundsBytes(p));
+    const Outcome r = RunStavit({"-o", "a.mid", "-o", "a.musicxml", "SONG.SVT"}, dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string midi = ReadBytes(dir / "a.mid"), score = ReadBytes(dir / "a.musicxml");
+    EXPECT_NE(midi.find("\xff\x03\x07MYORGAN"), std::string::npos);
+    EXPECT_NE(midi.find("\xc0\x10"), std::string::npos) << "ELORGANJ's program 17";
+    EXPECT_NE(score.find("<part-name>MYORGAN</part-name>"), std::string::npos);
+    EXPECT_NE(score.find("<midi-program>17</midi-program>"), std::string::npos);
 }
 
 }  // namespace

@@ -339,3 +339,62 @@ TEST_F(Editor, WithANoteHeldALevelChangeReachesTheChipAtOnce) {
 }
 
 }  // namespace
+
+// --- The name row
+
+namespace {
+
+// Up to the name row, the field emptied and the name typed.
+std::vector<std::string> Rename(const std::string& name) {
+    std::vector<std::string> keys = {keys::Up, keys::Enter};
+    for (int i = 0; i < 8; ++i) keys.push_back(keys::Del);
+    for (char c : name) keys.push_back(std::string(1, c));
+    keys.push_back(keys::Enter);
+    return keys;
+}
+
+}  // namespace
+
+// A name of its own keeps the program of the built-in instrument it was
+// edited from, through renames; a built-in name has its own; the voices that
+// play the slot take the name, and undo takes it back.
+TEST_F(Editor, NameRowNamesTheSlotItsVoicesAndKeepsWhereTheSoundCameFrom) {
+    p.song.VoiceInstrument[2] = 3;
+    p.song.VoiceInstrumentName[2] = "ELORGANJ";
+    std::vector<std::string> keys = Rename("MYORGAN");
+    Edit(3, keys);
+    EXPECT_EQ(p.song.InstrumentNames[3], "MYORGAN");
+    EXPECT_EQ(p.song.InstrumentOrigins[3], "ELORGANJ");
+    EXPECT_EQ(p.song.VoiceInstrumentName[2], "MYORGAN");
+    EXPECT_EQ(p.song.VoiceInstrumentName[1], "PIANOJ");
+    Edit(3, Rename("ORGAN2"));
+    EXPECT_EQ(p.song.InstrumentOrigins[3], "ELORGANJ");
+    Edit(3, Rename("FLUTEJ"));
+    EXPECT_EQ(p.song.InstrumentOrigins[3], "");
+    // Undo in one visit; digits and + on the name row only beep.
+    keys = Rename("X");
+    for (const char* k : {"5", "+"}) keys.push_back(k);
+    keys.push_back(keys::CtrlZ);
+    Edit(3, keys);
+    EXPECT_EQ(p.song.InstrumentNames[3], "FLUTEJ");
+    EXPECT_EQ(p.song.VoiceInstrumentName[2], "FLUTEJ");
+    EXPECT_EQ(Beeps(), 2);
+    // Esc in the field keeps the name; an empty one is refused.
+    Edit(3, {keys::Up, keys::Enter, "Z", keys::Esc});
+    Edit(3, {keys::Up, keys::Enter, keys::Del, keys::Del, keys::Del, keys::Del, keys::Del, keys::Del, keys::Enter});
+    EXPECT_EQ(p.song.InstrumentNames[3], "FLUTEJ");
+}
+
+// The bank the song keeps beside it says where a renamed sound came from.
+TEST_F(Editor, RenamedSoundsComeBackFromTheSongsBank) {
+    Edit(1, Rename("EPIANO"));
+    const std::string bank = SongSoundsBytes(p);
+    EXPECT_EQ(bank.size(), 3204u + 8 + 16 * 9);
+    LoadResidentBank(p);
+    EXPECT_EQ(p.song.InstrumentOrigins[1], "");
+    ASSERT_TRUE(TakeSongSounds(p, bank));
+    EXPECT_EQ(p.song.InstrumentNames[1], "EPIANO");
+    EXPECT_EQ(p.song.InstrumentOrigins[1], "PIANOJ");
+    ASSERT_TRUE(TakeSongSounds(p, bank.substr(0, 3204)));  // a bank of other programs: no origins
+    EXPECT_EQ(p.song.InstrumentOrigins[1], "");
+}
