@@ -1,12 +1,15 @@
 #include "formats/musicxml_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -27,84 +30,147 @@ std::string Decimal(double value) {
     return s;
 }
 
-pugi::xml_node Child(pugi::xml_node parent, const char* name, const std::string& text) {
-    pugi::xml_node node = parent.append_child(name);
-    node.text().set(text.c_str());
-    return node;
-}
+// The score's text, element by element, indented. A large score is written
+// many times faster so than through a document tree; what it writes is
+// checked against the schema, and read back by pugixml, in the tests.
+struct XmlText {
+    std::string out;
+    int depth = 0;
 
-void WritePartList(pugi::xml_node list, const ScorePart& part) {
-    pugi::xml_node sp = list.append_child("score-part");
-    sp.append_attribute("id") = part.id.c_str();
-    Child(sp, "part-name", part.name);
+    void Escaped(std::string_view text) {
+        for (char c : text) {
+            switch (c) {
+                case '&': out += "&amp;"; break;
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                case '"': out += "&quot;"; break;
+                default: out += c;
+            }
+        }
+    }
+    void Indent() { out.append(size_t(2 * depth), ' '); }
+    // <name a="v" ...> (or <name .../> when empty).
+    void Start(const char* name, std::initializer_list<std::pair<const char*, std::string_view>> attributes = {},
+               bool empty = false) {
+        Indent();
+        out += '<';
+        out += name;
+        for (const auto& [key, value] : attributes) {
+            out += ' ';
+            out += key;
+            out += "=\"";
+            Escaped(value);
+            out += '"';
+        }
+        out += empty ? "/>\n" : ">\n";
+        if (!empty) ++depth;
+    }
+    void End(const char* name) {
+        --depth;
+        Indent();
+        out += "</";
+        out += name;
+        out += ">\n";
+    }
+    void Leaf(const char* name, std::string_view text) {
+        Indent();
+        out += '<';
+        out += name;
+        out += '>';
+        Escaped(text);
+        out += "</";
+        out += name;
+        out += ">\n";
+    }
+    void Leaf(const char* name, long long value) {
+        char text[24];
+        Leaf(name, std::string_view(text, size_t(std::to_chars(text, text + sizeof text, value).ptr - text)));
+    }
+    void Empty(const char* name, std::initializer_list<std::pair<const char*, std::string_view>> attributes = {}) {
+        Start(name, attributes, true);
+    }
+};
+
+void WritePartList(XmlText& x, const ScorePart& part) {
+    x.Start("score-part", {{"id", part.id}});
+    x.Leaf("part-name", part.name);
     const std::string instrument = part.id + "-I1";
-    pugi::xml_node si = sp.append_child("score-instrument");
-    si.append_attribute("id") = instrument.c_str();
-    Child(si, "instrument-name", part.instrumentName.empty() ? part.name : part.instrumentName);
-    if (!part.instrumentSound.empty()) Child(si, "instrument-sound", part.instrumentSound);
-    pugi::xml_node mi = sp.append_child("midi-instrument");
-    mi.append_attribute("id") = instrument.c_str();
-    if (part.midiChannel > 0) Child(mi, "midi-channel", std::to_string(part.midiChannel));
-    if (part.midiProgram > 0) Child(mi, "midi-program", std::to_string(part.midiProgram));
-    if (part.volume >= 0) Child(mi, "volume", Decimal(part.volume));
+    x.Start("score-instrument", {{"id", instrument}});
+    x.Leaf("instrument-name", part.instrumentName.empty() ? part.name : part.instrumentName);
+    if (!part.instrumentSound.empty()) x.Leaf("instrument-sound", part.instrumentSound);
+    x.End("score-instrument");
+    x.Start("midi-instrument", {{"id", instrument}});
+    if (part.midiChannel > 0) x.Leaf("midi-channel", part.midiChannel);
+    if (part.midiProgram > 0) x.Leaf("midi-program", part.midiProgram);
+    if (part.volume >= 0) x.Leaf("volume", Decimal(part.volume));
+    x.End("midi-instrument");
+    x.End("score-part");
 }
 
-void WriteAttributes(pugi::xml_node measure, const Score& score, const ScorePart& part) {
-    pugi::xml_node a = measure.append_child("attributes");
-    Child(a, "divisions", std::to_string(score.divisions));
-    pugi::xml_node key = a.append_child("key");
-    Child(key, "fifths", std::to_string(score.keys.empty() ? 0 : score.keys[0].fifths));
+void WriteAttributes(XmlText& x, const Score& score, const ScorePart& part) {
+    x.Start("attributes");
+    x.Leaf("divisions", score.divisions);
+    x.Start("key");
+    x.Leaf("fifths", score.keys.empty() ? 0 : score.keys[0].fifths);
+    x.End("key");
     const ScoreTime time = score.times.empty() ? ScoreTime{} : score.times[0];
-    pugi::xml_node t = a.append_child("time");
-    Child(t, "beats", std::to_string(time.beats));
-    Child(t, "beat-type", std::to_string(time.beatType));
-    pugi::xml_node clef = a.append_child("clef");
-    Child(clef, "sign", std::string(1, part.clefSign));
-    Child(clef, "line", std::to_string(part.clefLine));
+    x.Start("time");
+    x.Leaf("beats", time.beats);
+    x.Leaf("beat-type", time.beatType);
+    x.End("time");
+    x.Start("clef");
+    x.Leaf("sign", std::string(1, part.clefSign));
+    x.Leaf("line", part.clefLine);
+    x.End("clef");
+    x.End("attributes");
 }
 
-void WriteTempo(pugi::xml_node measure, const ScoreTempo& tempo) {
-    pugi::xml_node d = measure.append_child("direction");
-    d.append_attribute("placement") = "above";
-    pugi::xml_node m = d.append_child("direction-type").append_child("metronome");
-    Child(m, "beat-unit", "quarter");
-    Child(m, "per-minute", std::to_string(std::lround(tempo.perMinute)));
-    d.append_child("sound").append_attribute("tempo") = Decimal(tempo.perMinute).c_str();
+void WriteTempo(XmlText& x, const ScoreTempo& tempo) {
+    x.Start("direction", {{"placement", "above"}});
+    x.Start("direction-type");
+    x.Start("metronome");
+    x.Leaf("beat-unit", "quarter");
+    x.Leaf("per-minute", std::lround(tempo.perMinute));
+    x.End("metronome");
+    x.End("direction-type");
+    x.Empty("sound", {{"tempo", Decimal(tempo.perMinute)}});
+    x.End("direction");
 }
 
-void WriteNote(pugi::xml_node measure, const ScoreNote& n) {
-    pugi::xml_node note = measure.append_child("note");
+void WriteNote(XmlText& x, const ScoreNote& n) {
+    x.Start("note");
     if (n.rest) {
-        pugi::xml_node rest = note.append_child("rest");
-        if (n.measureRest) rest.append_attribute("measure") = "yes";
+        const std::initializer_list<std::pair<const char*, std::string_view>> whole = {{"measure", "yes"}};
         if (n.step >= 0) {
-            Child(rest, "display-step", std::string(1, kSteps[n.step]));
-            Child(rest, "display-octave", std::to_string(n.octave));
+            x.Start("rest", n.measureRest ? whole : std::initializer_list<std::pair<const char*, std::string_view>>{});
+            x.Leaf("display-step", std::string_view(&kSteps[n.step], 1));
+            x.Leaf("display-octave", n.octave);
+            x.End("rest");
+        } else {
+            x.Empty("rest", n.measureRest ? whole : std::initializer_list<std::pair<const char*, std::string_view>>{});
         }
     } else {
-        pugi::xml_node pitch = note.append_child("pitch");
-        Child(pitch, "step", std::string(1, kSteps[std::clamp(n.step, 0, 6)]));
-        if (n.alter) Child(pitch, "alter", std::to_string(n.alter));
-        Child(pitch, "octave", std::to_string(n.octave));
+        x.Start("pitch");
+        x.Leaf("step", std::string_view(&kSteps[std::clamp(n.step, 0, 6)], 1));
+        if (n.alter) x.Leaf("alter", n.alter);
+        x.Leaf("octave", n.octave);
+        x.End("pitch");
     }
-    Child(note, "duration", std::to_string(n.duration));
-    if (n.tieStop) note.append_child("tie").append_attribute("type") = "stop";
-    if (n.tieStart) note.append_child("tie").append_attribute("type") = "start";
-    Child(note, "voice", std::to_string(n.voice));
-    if (!n.type.empty()) Child(note, "type", n.type);
-    for (int d = 0; d < n.dots; ++d) note.append_child("dot");
-    if (!n.accidental.empty()) Child(note, "accidental", n.accidental);
+    x.Leaf("duration", n.duration);
+    if (n.tieStop) x.Empty("tie", {{"type", "stop"}});
+    if (n.tieStart) x.Empty("tie", {{"type", "start"}});
+    x.Leaf("voice", n.voice);
+    if (!n.type.empty()) x.Leaf("type", n.type);
+    for (int d = 0; d < n.dots; ++d) x.Empty("dot");
+    if (!n.accidental.empty()) x.Leaf("accidental", n.accidental);
     if (n.tieStop || n.tieStart) {
-        pugi::xml_node notations = note.append_child("notations");
-        if (n.tieStop) notations.append_child("tied").append_attribute("type") = "stop";
-        if (n.tieStart) notations.append_child("tied").append_attribute("type") = "start";
+        x.Start("notations");
+        if (n.tieStop) x.Empty("tied", {{"type", "stop"}});
+        if (n.tieStart) x.Empty("tied", {{"type", "start"}});
+        x.End("notations");
     }
+    x.End("note");
 }
-
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-};
 
 // --- Reading -------------------------------------------------------------
 
@@ -277,36 +343,65 @@ struct PartReader {
             }
     }
 
+    // One pass over the note's children: a score has thousands of notes.
     ScoreNote Note(pugi::xml_node n, long long& lastStart) {
         ScoreNote note;
-        note.grace = bool(n.child("grace"));
-        note.cue = bool(n.child("cue"));
-        note.chord = bool(n.child("chord"));
-        if (pugi::xml_node pitch = n.child("pitch")) {
+        pugi::xml_node pitch, rest, unpitched, duration, timeModification;
+        for (pugi::xml_node c : n.children()) {
+            const char* name = c.name();
+            switch (name[0]) {
+                case 'a': if (!std::strcmp(name, "accidental")) note.accidental = c.child_value(); break;
+                case 'c':
+                    if (!std::strcmp(name, "chord")) note.chord = true;
+                    else if (!std::strcmp(name, "cue")) note.cue = true;
+                    break;
+                case 'd':
+                    if (!std::strcmp(name, "duration")) duration = c;
+                    else if (!std::strcmp(name, "dot")) ++note.dots;
+                    break;
+                case 'g': if (!std::strcmp(name, "grace")) note.grace = true; break;
+                case 'n':
+                    if (!std::strcmp(name, "notations"))
+                        for (pugi::xml_node tied : c.children("tied")) Tie(note, tied);
+                    break;
+                case 'p': if (!std::strcmp(name, "pitch")) pitch = c; break;
+                case 'r': if (!std::strcmp(name, "rest")) rest = c; break;
+                case 's':
+                    if (!std::strcmp(name, "staff")) note.staff = int(std::clamp<long long>(WholeOf(c, 1), 1, 99));
+                    break;
+                case 't':
+                    if (!std::strcmp(name, "type")) note.type = c.child_value();
+                    else if (!std::strcmp(name, "tie")) Tie(note, c);
+                    else if (!std::strcmp(name, "time-modification")) timeModification = c;
+                    break;
+                case 'u': if (!std::strcmp(name, "unpitched")) unpitched = c; break;
+                case 'v': if (!std::strcmp(name, "voice")) note.voice = int(std::clamp<long long>(WholeOf(c, 1), 0, 99)); break;
+                default: break;
+            }
+        }
+        if (pitch) {
             note.step = std::max(StepOf(pitch.child_value("step")), 0);
             note.alter = int(std::lround(std::clamp(NumberOf(pitch.child_value("alter"), 0), -9.0, 9.0)));
             note.octave = int(std::clamp<long long>(WholeOf(pitch.child("octave"), 4), -1, 10));
             if (transposition.Any()) transposition.Pitch(note.step, note.alter, note.octave);
-        } else if (pugi::xml_node rest = n.child("rest")) {
+        } else if (rest) {
             note.rest = true;
             note.measureRest = std::strcmp(rest.attribute("measure").value(), "yes") == 0;
             note.step = StepOf(rest.child_value("display-step"));
             note.octave = int(std::clamp<long long>(WholeOf(rest.child("display-octave"), 4), -1, 10));
         } else {
             note.unpitched = true;
-            if (pugi::xml_node u = n.child("unpitched")) {
-                note.step = StepOf(u.child_value("display-step"));
-                note.octave = int(std::clamp<long long>(WholeOf(u.child("display-octave"), 4), -1, 10));
+            if (unpitched) {
+                note.step = StepOf(unpitched.child_value("display-step"));
+                note.octave = int(std::clamp<long long>(WholeOf(unpitched.child("display-octave"), 4), -1, 10));
             }
         }
-        note.type = n.child_value("type");
-        note.dots = int(std::distance(n.children("dot").begin(), n.children("dot").end()));
-        if (pugi::xml_node tm = n.child("time-modification")) {
-            note.actualNotes = int(std::clamp<long long>(WholeOf(tm.child("actual-notes"), 0), 0, 999));
-            note.normalNotes = int(std::clamp<long long>(WholeOf(tm.child("normal-notes"), 0), 0, 999));
+        if (timeModification) {
+            note.actualNotes = int(std::clamp<long long>(WholeOf(timeModification.child("actual-notes"), 0), 0, 999));
+            note.normalNotes = int(std::clamp<long long>(WholeOf(timeModification.child("normal-notes"), 0), 0, 999));
         }
-        if (n.child("duration")) {
-            note.duration = Length(n.child("duration"));
+        if (duration) {
+            note.duration = Length(duration);
         } else if (!note.grace) {
             // A length from its type alone, as a file without durations gives it.
             double quarters = TypeQuarters(note.type, note.dots);
@@ -314,19 +409,8 @@ struct PartReader {
             note.duration = std::llround(quarters * double(common));
         }
         if (note.grace) note.duration = 0;
-        for (pugi::xml_node tie : n.children("tie")) {
-            note.tieStart |= std::strcmp(tie.attribute("type").value(), "start") == 0;
-            note.tieStop |= std::strcmp(tie.attribute("type").value(), "stop") == 0;
-        }
-        for (pugi::xml_node notations : n.children("notations"))
-            for (pugi::xml_node tied : notations.children("tied")) {
-                note.tieStart |= std::strcmp(tied.attribute("type").value(), "start") == 0;
-                note.tieStop |= std::strcmp(tied.attribute("type").value(), "stop") == 0;
-            }
-        note.accidental = n.child_value("accidental");
-        note.voice = int(std::clamp<long long>(WholeOf(n.child("voice"), 1), 0, 99));
-        note.staff = int(std::clamp<long long>(WholeOf(n.child("staff"), 1), 1, 99));
-        note.dynamics = n.attribute("dynamics") ? std::max(NumberOf(n.attribute("dynamics").value(), -1), -1.0) : dynamics;
+        const pugi::xml_attribute d = n.attribute("dynamics");
+        note.dynamics = d ? std::max(NumberOf(d.value(), -1), -1.0) : dynamics;
         // A chord note begins with the note before it and takes no time of
         // its own; a grace note takes none either.
         if (note.chord) {
@@ -337,6 +421,12 @@ struct PartReader {
             position += note.duration;
         }
         return note;
+    }
+
+    static void Tie(ScoreNote& note, pugi::xml_node tie) {
+        const char* type = tie.attribute("type").value();
+        note.tieStart |= std::strcmp(type, "start") == 0;
+        note.tieStop |= std::strcmp(type, "stop") == 0;
     }
 
     void Measure(pugi::xml_node m, long long start) {
@@ -388,44 +478,50 @@ void ReadPartList(pugi::xml_node list, std::vector<ScorePart>& parts) {
 }  // namespace
 
 std::string MusicXmlText(const Score& score) {
-    pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    decl.append_attribute("standalone") = "no";
-    doc.append_child(pugi::node_doctype)
-        .set_value("score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
-                   "\"http://www.musicxml.org/dtds/partwise.dtd\"");
-    pugi::xml_node root = doc.append_child("score-partwise");
-    root.append_attribute("version") = "4.0";
-    if (!score.title.empty()) Child(root.append_child("work"), "work-title", score.title);
-    if (!score.software.empty())
-        Child(root.append_child("identification").append_child("encoding"), "software", score.software);
-    pugi::xml_node list = root.append_child("part-list");
-    for (const ScorePart& part : score.parts) WritePartList(list, part);
+    XmlText x;
+    x.out.reserve(256 * 1024);
+    x.out +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+        "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+        "\"http://www.musicxml.org/dtds/partwise.dtd\">\n";
+    x.Start("score-partwise", {{"version", "4.0"}});
+    if (!score.title.empty()) {
+        x.Start("work");
+        x.Leaf("work-title", score.title);
+        x.End("work");
+    }
+    if (!score.software.empty()) {
+        x.Start("identification");
+        x.Start("encoding");
+        x.Leaf("software", score.software);
+        x.End("encoding");
+        x.End("identification");
+    }
+    x.Start("part-list");
+    for (const ScorePart& part : score.parts) WritePartList(x, part);
+    x.End("part-list");
     for (size_t i = 0; i < score.parts.size(); ++i) {
         const ScorePart& part = score.parts[i];
-        pugi::xml_node p = root.append_child("part");
-        p.append_attribute("id") = part.id.c_str();
+        x.Start("part", {{"id", part.id}});
         for (size_t m = 0; m < part.measures.size(); ++m) {
             const ScoreMeasure& measure = part.measures[m];
-            pugi::xml_node mx = p.append_child("measure");
-            mx.append_attribute("number") = measure.number.c_str();
+            x.Start("measure", {{"number", measure.number}});
             if (m == 0) {
-                WriteAttributes(mx, score, part);
-                if (i == 0 && !score.tempos.empty()) WriteTempo(mx, score.tempos[0]);
+                WriteAttributes(x, score, part);
+                if (i == 0 && !score.tempos.empty()) WriteTempo(x, score.tempos[0]);
             }
-            for (const ScoreNote& n : measure.notes) WriteNote(mx, n);
+            for (const ScoreNote& n : measure.notes) WriteNote(x, n);
             if (measure.finalBar) {
-                pugi::xml_node bar = mx.append_child("barline");
-                bar.append_attribute("location") = "right";
-                Child(bar, "bar-style", "light-heavy");
+                x.Start("barline", {{"location", "right"}});
+                x.Leaf("bar-style", "light-heavy");
+                x.End("barline");
             }
+            x.End("measure");
         }
+        x.End("part");
     }
-    StringWriter out;
-    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.text;
+    x.End("score-partwise");
+    return std::move(x.out);
 }
 
 ScoreRead ReadMusicXml(const std::string& text) {
