@@ -7,7 +7,7 @@
 BUILD ?= build
 PREFIX ?= /usr/local
 PACKAGES := g++ cmake pkg-config libncurses-dev libsdl2-dev libadplug-dev libbinio-dev \
-            libgtest-dev libbenchmark-dev tmux midicsv time
+            libgtest-dev libbenchmark-dev tmux midicsv time libpugixml-dev libzip-dev libxml2-utils
 FUZZ_PACKAGES := clang libclang-rt-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
