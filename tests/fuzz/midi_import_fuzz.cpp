@@ -1,4 +1,5 @@
-// The import: any bytes as a MIDI file and as a CMF file. Refused, the song
+// The import: any bytes as a MIDI file, a CMF file and a MusicXML score,
+// plain and compressed. Refused, the song
 // in memory is as it was; imported, it is a song the model holds: voices and
 // measures within their limits, every measure complete, its song file
 // read back as the same song, and it converts to CMF unless it is too large.
@@ -67,5 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::StartedWithFile run("FUZZ.MID", data, size);
     ImportAs(run.p, ImportKind::Midi);
     ImportAs(run.p, ImportKind::Cmf);
+    ImportAs(run.p, ImportKind::MusicXml);
+    ImportAs(run.p, ImportKind::Mxl);
     return 0;
 }
