@@ -7,6 +7,7 @@
 
 #include "formats/instrument_record.h"
 #include "program.h"
+#include "score/staff_display.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
@@ -405,6 +406,7 @@ void InstrumentEditor(Program& p, int slot) {
     std::copy(std::begin(p.song.InstrumentOrigins), std::end(p.song.InstrumentOrigins), e.openedOrigins);
     ScreenBuffer saved;
     SaveScreen(p, 1, 1, 25, 80, &saved[1]);
+    const std::string shownName = p.song.VoiceInstrumentName[p.CurrentVoice];
     for (;;) {
         EditorDraw(p, e);
         const std::string key = PollKey(p);
@@ -416,4 +418,5 @@ void InstrumentEditor(Program& p, int slot) {
     }
     EditorHoldOff(p, e);
     RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
+    if (p.song.VoiceInstrumentName[p.CurrentVoice] != shownName) ShowInfoLine(p);  // renamed
 }
