@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "export/midi_file.h"
+#include "formats/midi_file.h"
 #include "export/score_export.h"
 #include "export_fixture.h"
 #include "files/song_file.h"

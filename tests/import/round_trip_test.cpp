@@ -175,7 +175,7 @@ TEST_P(RoundTrip, ThroughMusicXmlKeepsTheWrittenNotes) {
     EXPECT_EQ(p->song.DurationScale, original->song.DurationScale);  // the tempo that sounds
     EXPECT_EQ(p->song.Tempo, 240 - original->song.DurationScale);
     bool sharp[7], flat[7];
-    KeyFlagsOfSharps(KeySignatureSharps(*original), sharp, flat);
+    KeyFlagsOfSharps(KeySignatureSharps(original->song), sharp, flat);
     EXPECT_TRUE(std::equal(p->song.KeySharp, p->song.KeySharp + 7, sharp));
     EXPECT_TRUE(std::equal(p->song.KeyFlat, p->song.KeyFlat + 7, flat));
     for (int v = 1; v <= original->song.VoicesUsed; ++v) {

@@ -9,7 +9,7 @@
 #include <zip.h>
 
 #include "cmf/conversion.h"
-#include "export/midi_file.h"
+#include "formats/midi_file.h"
 #include "formats/mxl_file.h"
 #include "import_fixture.h"
 
