@@ -6,7 +6,7 @@
 source "$(dirname "$0")/tmux_helpers.bash"
 e2e_setup musicxml "${1:-}"
 
-data="$(cd "$(dirname "$0")/../data/musicxml" && pwd)"
+data="$(cd "$(dirname "$0")/../../testdata/musicxml" && pwd)"
 mkdir "$WORK/music"
 cp "$data/from_musescore/chorale.musicxml" "$WORK/music/chorale.musicxml"
 

@@ -17,7 +17,7 @@ namespace {
 
 using namespace importtest;
 
-const std::string kOwnData = std::string(STAVIT_SOURCE_DIR) + "/tests/data/musicxml";
+const std::string kOwnData = std::string(STAVIT_TESTDATA) + "/musicxml";
 
 // A score of the parts' measures; each part "name|program|measures", the
 // first measure with its divisions, key and 4/4.
