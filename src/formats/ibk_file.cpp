@@ -44,3 +44,31 @@ InstrumentFileError ReadIbkSlots(const std::vector<uint8_t>& bytes, uint8_t (*re
     }
     return InstrumentFileError::None;
 }
+
+namespace {
+
+constexpr char kOriginsMark[8] = {'S', 'T', 'V', 'O', 'R', 'I', 'G', 0};
+constexpr size_t kOriginName = 9;
+
+}  // namespace
+
+void AddIbkOrigins(std::vector<uint8_t>& bank, const std::string* origins) {
+    if (std::all_of(origins + 1, origins + 17, [](const std::string& o) { return o.empty(); })) return;
+    bank.insert(bank.end(), kOriginsMark, kOriginsMark + sizeof kOriginsMark);
+    for (int k = 1; k <= 16; ++k) {
+        std::string name = origins[k].substr(0, kOriginName - 1);
+        name.resize(kOriginName, '\0');
+        bank.insert(bank.end(), name.begin(), name.end());
+    }
+}
+
+void ReadIbkOrigins(const std::vector<uint8_t>& bytes, std::string* origins) {
+    const size_t at = size_t(kIbkFileSize), names = at + sizeof kOriginsMark;
+    std::fill(origins + 1, origins + 17, std::string());
+    if (bytes.size() < names + 16 * kOriginName || std::memcmp(&bytes[at], kOriginsMark, sizeof kOriginsMark) != 0)
+        return;
+    for (int k = 1; k <= 16; ++k) {
+        const char* field = reinterpret_cast<const char*>(&bytes[names + kOriginName * size_t(k - 1)]);
+        origins[k] = std::string(field, strnlen(field, kOriginName));
+    }
+}

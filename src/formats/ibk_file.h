@@ -24,3 +24,11 @@ InstrumentFileError ReadIbkFile(const std::vector<uint8_t>& bytes, std::vector<B
 // names, as IbkFileBytes wrote them. NoMark, TooShort, with records and names
 // untouched.
 InstrumentFileError ReadIbkSlots(const std::vector<uint8_t>& bytes, uint8_t (*records)[16], std::string* names);
+
+// After the bank a song's sounds may say which built-in instrument each
+// renamed slot was edited from: "STVORIG" 00h, then 16 names of 9 bytes
+// ended by 00h (origins[1] first, empty for none). Readers of IBK banks read
+// fixed offsets and pass it by. Nothing is added when every origin is empty.
+void AddIbkOrigins(std::vector<uint8_t>& bank, const std::string* origins);
+// The origins after a bank (into origins[1] on), each empty where it gives none.
+void ReadIbkOrigins(const std::vector<uint8_t>& bytes, std::string* origins);

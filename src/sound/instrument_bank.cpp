@@ -34,39 +34,6 @@ const BuiltIn kResidentBank[16] = {
     {"SYNSNR2", {0x06, 0x00, 0x00, 0x00, 0xF0, 0xF6, 0xF0, 0xB4, 0x00, 0x00, 0x0E}},
 };
 
-// After the bank's 3204 bytes, the song's sounds may say which built-in
-// instrument each renamed slot was edited from: the mark, then 16 names of
-// 9 bytes ended by 00h. Readers of IBK banks read fixed offsets and pass it by.
-constexpr char kOriginsMark[8] = {'S', 'T', 'V', 'O', 'R', 'I', 'G', 0};
-constexpr size_t kOriginName = 9;
-
-void AddOrigins(const Program& p, std::vector<uint8_t>& bank) {
-    if (std::all_of(std::begin(p.song.InstrumentOrigins) + 1, std::end(p.song.InstrumentOrigins),
-                    [](const std::string& o) { return o.empty(); }))
-        return;
-    bank.insert(bank.end(), kOriginsMark, kOriginsMark + sizeof kOriginsMark);
-    for (int k = 1; k <= 16; ++k) {
-        std::string name = p.song.InstrumentOrigins[k].substr(0, kOriginName - 1);
-        name.resize(kOriginName, '\0');
-        bank.insert(bank.end(), name.begin(), name.end());
-    }
-}
-
-// The origins a bank of the song's sounds gives: every slot's empty where it
-// gives none, and any name not of a built-in instrument dropped.
-void TakeOrigins(const std::string& bytes, std::string* origins) {
-    const size_t at = size_t(kIbkFileSize);
-    std::fill(origins + 1, origins + 17, std::string());
-    if (bytes.size() < at + sizeof kOriginsMark + 16 * kOriginName ||
-        bytes.compare(at, sizeof kOriginsMark, std::string(kOriginsMark, sizeof kOriginsMark)) != 0)
-        return;
-    for (int k = 1; k <= 16; ++k) {
-        const std::string field = bytes.substr(at + sizeof kOriginsMark + kOriginName * size_t(k - 1), kOriginName);
-        const std::string name = field.substr(0, field.find('\0'));
-        if (IsResidentName(name)) origins[k] = name;
-    }
-}
-
 }  // namespace
 
 bool IsResidentName(const std::string& name) {
@@ -107,7 +74,7 @@ bool CacheIsResident(const Program& p) {
 std::string SongSoundsBytes(const Program& p) {
     if (CacheIsResident(p)) return "";
     std::vector<uint8_t> bank = IbkFileBytes(p.song.InstrumentCache, p.song.InstrumentNames);
-    AddOrigins(p, bank);
+    AddIbkOrigins(bank, p.song.InstrumentOrigins);
     return std::string(bank.begin(), bank.end());
 }
 
@@ -128,7 +95,10 @@ bool TakeSongSounds(Program& p, const std::string& bytes) {
             return false;
         std::memcpy(p.song.InstrumentCache, records, sizeof records);
         std::copy(std::begin(names), std::end(names), p.song.InstrumentNames);
-        TakeOrigins(bytes, p.song.InstrumentOrigins);
+        // An origin that is no built-in name says nothing: its own name decides.
+        ReadIbkOrigins(std::vector<uint8_t>(bytes.begin(), bytes.end()), p.song.InstrumentOrigins);
+        for (int k = 1; k <= 16; ++k)
+            if (!IsResidentName(p.song.InstrumentOrigins[k])) p.song.InstrumentOrigins[k].clear();
     }
     for (int v = 1; v <= kVoices; ++v) p.song.VoiceInstrumentName[v] = p.song.InstrumentNames[p.song.VoiceInstrument[v]];
     return true;

@@ -82,4 +82,26 @@ INSTANTIATE_TEST_SUITE_P(
                       IbkRefused{"CutInItsRecords", Cut(IbkWith(kRecord, "A", 0), 2051), InstrumentFileError::TooShort}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The names of the instruments renamed sounds were edited from ride after
+// the bank and read back; a bank without them, or cut within them, gives none.
+TEST(IbkFile, OriginsAfterTheBank) {
+    uint8_t records[17][16] = {};
+    std::string names[17], origins[17];
+    origins[3] = "ELORGANJ", origins[16] = "PIANOJ";
+    std::vector<uint8_t> bank = IbkFileBytes(records, names);
+    AddIbkOrigins(bank, origins);
+    ASSERT_EQ(bank.size(), 3204u + 8 + 16 * 9);
+    std::vector<BankInstrument> all;
+    EXPECT_EQ(ReadIbkFile(bank, all), InstrumentFileError::None);  // still a bank
+    std::string back[17] = {"", "stale"};
+    ReadIbkOrigins(bank, back);
+    for (int k = 1; k <= 16; ++k) EXPECT_EQ(back[k], origins[k]) << k;
+    bank.pop_back();
+    ReadIbkOrigins(bank, back);
+    EXPECT_EQ(back[3], "");
+    std::vector<uint8_t> plain = IbkFileBytes(records, names);
+    AddIbkOrigins(plain, names);  // no origins: nothing added
+    EXPECT_EQ(plain.size(), 3204u);
+}
+
 }  // namespace
