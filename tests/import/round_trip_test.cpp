@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "export/midi_export.h"
 #include "export/score_export.h"
@@ -45,6 +46,66 @@ FileSong NineVoices() {
         const std::string o = std::to_string(1 + v % 7);
         // C# tied through the three measures: a note of 17 sixteenths.
         s.measures.push_back({" " + o + "85 " + o + "87 " + o + "61T" + o + "62", "T" + o + "26", " " + o + "38 " + o + "73"});
+    }
+    return s;
+}
+
+// A song made at random from a seed, as note entry writes songs: every
+// voice count, time signature, tempo, key, length, rest, tie and sign.
+FileSong GeneratedSong(unsigned seed, int& keySharps) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    FileSong s;
+    s.voices = 1 + pick(9);
+    s.signature = 1 + pick(4);
+    s.scale = 10 + 5 * pick(45);
+    s.tempo = 240 - s.scale;
+    keySharps = pick(15) - 7;
+    bool sharp[7], flat[7];
+    KeyFlagsOfSharps(keySharps, sharp, flat);
+    static constexpr int kMeasureLengths[4] = {16, 12, 12, 8}, kLengths[8] = {16, 12, 8, 6, 4, 3, 2, 1};
+    const int length = kMeasureLengths[s.signature - 1], measures = 1 + pick(8);
+    auto code = [](char modifier, int octave, int index) {
+        return std::string{modifier, char('0' + octave), char('0' + index / 10), char('0' + index % 10)};
+    };
+    for (int v = 0; v < s.voices; ++v) {
+        s.velocity.push_back(16 + pick(109));
+        s.instrument.push_back(1 + pick(13));
+        std::vector<std::string> voice;
+        int tiedKey = -1;  // the key the last note is tied on to
+        for (int m = 0; m < measures; ++m) {
+            std::string codes;
+            for (int fill = 0; fill < length;) {
+                int l;
+                do l = kLengths[pick(8)];
+                while (l > length - fill);
+                const int durationClass = DurationClassOf(l);
+                fill += l;
+                if (tiedKey < 0 && pick(5) == 0 && !(v == 0 && m == 0 && codes.empty())) {
+                    // a rest on the row of a letter, as the key signature gives it
+                    const int letter = pick(7);
+                    int semitone = NaturalSemitone(letter) + (flat[letter] ? -1 : sharp[letter] ? 1 : 0), octave = 4;
+                    if (semitone < 0) semitone += 12, --octave;
+                    if (semitone > 11) semitone -= 12, ++octave;
+                    codes += code('R', octave, NoteIndexOf(durationClass, semitone));
+                    continue;
+                }
+                const int key = tiedKey >= 0 ? tiedKey : 36 + pick(48);
+                SpelledNote n = SpellMidiKey(key, sharp, flat);
+                // now and then a courtesy natural on a natural note
+                if (n.modifier == ' ' && pick(8) == 0 && WrittenPitchOf(n.octave, n.semitone, ' ', sharp, flat).alter == 0 &&
+                    WrittenPitchOf(n.octave, n.semitone, '%', sharp, flat).alter == 0)
+                    n.modifier = '%';
+                tiedKey = pick(4) == 0 ? key : -1;
+                codes += SpelledCode(n, durationClass, tiedKey >= 0);
+            }
+            voice.push_back(codes);
+        }
+        // The last note has nothing to be tied to.
+        std::string& last = voice.back();
+        const char tied = last[last.size() - 4];
+        if (tiedKey >= 0) last[last.size() - 4] = tied == 'Z' ? '#' : tied == 'Y' ? 'b' : tied == 'X' ? '%' : ' ';
+        s.measures.push_back(voice);
     }
     return s;
 }
@@ -89,6 +150,7 @@ struct RoundTrip : ImportTest, ::testing::WithParamInterface<TripCase> {
         }
         ExpectSongTheModelHolds(*p);
     }
+    void ThroughMusicXml();
 };
 
 TEST_P(RoundTrip, ThroughMidiKeepsEverythingThatSounds) {
@@ -164,11 +226,28 @@ std::vector<std::string> WithoutFillPlaces(std::vector<std::string> notes, const
     return notes;
 }
 
-TEST_P(RoundTrip, ThroughMusicXmlKeepsTheWrittenNotes) {
+// The songs of every tempo, key and time of these seeds.
+std::vector<TripCase> GeneratedCases() {
+    std::vector<TripCase> cases;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        int sharps = 0;
+        const FileSong song = GeneratedSong(seed, sharps);
+        cases.push_back({"Generated" + std::to_string(seed), SongText(song), sharps});
+    }
+    return cases;
+}
+
+struct GeneratedRoundTrip : RoundTrip {};
+
+void RoundTrip::ThroughMusicXml() {
     WriteBytes(dir / "trip.musicxml", SongMusicXml(*original));
     const ImportResult r = Import(dir / "trip.musicxml", ImportKind::MusicXml);
     ASSERT_TRUE(r.Ok()) << r.refusal;
-    EXPECT_EQ(r.report.size(), 1u) << "a round trip changes nothing: " << r.report.back();
+    // A round trip changes nothing; it may say that a note tied over more
+    // than three values sounds again, as it did before.
+    for (size_t i = 1; i < r.report.size(); ++i)
+        EXPECT_NE(r.report[i].find("again after three tied values"), std::string::npos)
+            << "a round trip changes nothing: " << r.report[i];
     ASSERT_EQ(p->song.VoicesUsed, original->song.VoicesUsed);
     EXPECT_EQ(p->song.MeasureCount, original->song.MeasureCount);
     EXPECT_EQ(p->song.SignatureIndex, original->song.SignatureIndex);
@@ -188,6 +267,12 @@ TEST_P(RoundTrip, ThroughMusicXmlKeepsTheWrittenNotes) {
     }
     ExpectSongTheModelHolds(*p);
 }
+
+TEST_P(RoundTrip, ThroughMusicXmlKeepsTheWrittenNotes) { ThroughMusicXml(); }
+TEST_P(GeneratedRoundTrip, ThroughMusicXmlKeepsTheWrittenNotes) { ThroughMusicXml(); }
+
+INSTANTIATE_TEST_SUITE_P(Songs, GeneratedRoundTrip, ::testing::ValuesIn(GeneratedCases()),
+                         [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Songs, RoundTrip, ::testing::ValuesIn(TripCases()),
                          [](const auto& info) { return info.param.name; });
