@@ -10,7 +10,7 @@
 #include "host/files/posix_files.h"
 #include "program.h"
 #include "score/song_model.h"
-#include "score/transpose.h"
+#include "score/spelling.h"
 
 namespace {
 

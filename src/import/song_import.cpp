@@ -10,7 +10,7 @@
 #include "formats/midi_file.h"
 #include "program.h"
 #include "score/song_model.h"
-#include "score/transpose.h"
+#include "score/spelling.h"
 
 namespace {
 

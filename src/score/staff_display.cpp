@@ -4,7 +4,7 @@
 
 #include "program.h"
 #include "score/song_model.h"
-#include "score/transpose.h"
+#include "score/spelling.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 

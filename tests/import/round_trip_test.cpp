@@ -13,7 +13,7 @@
 #include "export/score_export.h"
 #include "formats/midi_file.h"
 #include "import_fixture.h"
-#include "score/transpose.h"
+#include "score/spelling.h"
 
 namespace {
 
