@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "../sound/sound_test_util.h"
 #include "../sound/vgm_reader.h"
 #include "export_fixture.h"
 #include "host/sound/opl_chip.h"
@@ -177,26 +178,65 @@ TEST(VgmExport, MidiFileGivesTheWritesOfItsSong) {
     EXPECT_EQ(midi.totalSamples, song.totalSamples);
 }
 
+// A chip sample that a 44100th names exactly: the VGM file's writes replayed
+// land on it again.
+bool OnTheGrid(uint64_t chipSample) {
+    uint64_t at = (2 * chipSample * vgm::kRate + host::kChipRate) / (2 * host::kChipRate);
+    return (2 * at * host::kChipRate + vgm::kRate) / (2 * vgm::kRate) == chipSample;
+}
+
+// Notes of two voices at 96 ticks a second, each starting and ending on a
+// tick whose chip sample on the card's clock (divisor 12428) is on the grid.
+std::string CardGridSong() {
+    auto onGrid = [](uint64_t tick) { return OnTheGrid((tick * 12428 * host::kChipRate + 1193179) / 1193180); };
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> events;
+    for (uint64_t n = 0, on = 0; n < 16; ++n) {
+        for (on += 12; !onGrid(on); ++on) {
+        }
+        uint64_t off = on + 18;
+        while (!onGrid(off)) ++off;
+        uint8_t channel = uint8_t(n % 2), key = uint8_t(60 + (n * 5) % 12 - 12 * channel);
+        events.push_back({on, {uint8_t(0x90 | channel), key, 100}});
+        events.push_back({off, {uint8_t(0x80 | channel), key, 0x40}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<uint8_t> music;
+    uint64_t last = 0;
+    for (const auto& [t, bytes] : events) {
+        uint64_t delta = t - last;  // below 2^14
+        if (delta >= 128) music.push_back(uint8_t(0x80 | (delta >> 7)));
+        music.push_back(uint8_t(delta & 0x7F));
+        music.insert(music.end(), bytes.begin(), bytes.end());
+        last = t;
+    }
+    music.insert(music.end(), {0x00, 0xFF, 0x2F});
+    std::vector<uint8_t> image = soundtest::MakeImage({soundtest::kPiano, soundtest::kSine}, music);
+    return std::string(image.begin(), image.end());
+}
+
 struct TuningCase {
     const char* name;
     std::vector<std::string> options;
+    bool cardClock;
 };
 
 class Tunings : public ::testing::TestWithParam<TuningCase> {};
 
-// Every write of this song falls on a chip sample that a 44100th names
+// Every write of the song falls on a chip sample that a 44100th names
 // exactly, so that the replay is the WAV export's to the sample, in either
-// tuning.
+// tuning. The card's clock puts the notes of a song of ours elsewhere: a
+// CMF file made for it stands in.
 TEST_P(Tunings, WritesReplayedThroughTheChipGiveTheWavSamples) {
     WorkDir dir;
-    WriteBytes(dir / "six.svt", SongText(SixSeconds()));
+    const std::string song = GetParam().cardClock ? "grid.cmf" : "six.svt";
+    WriteBytes(dir / song, GetParam().cardClock ? CardGridSong() : SongText(SixSeconds()));
     auto run = [&](std::vector<std::string> args) {
         args.insert(args.begin(), GetParam().options.begin(), GetParam().options.end());
         Outcome r = RunStavit(args, dir.path.string());
         EXPECT_EQ(r.status, 0) << r.err;
     };
-    run({"-o", "six.wav", "six.svt"});
-    run({"-o", "six.vgm", "six.svt"});
+    run({"-o", "six.wav", song});
+    run({"-o", "six.vgm", song});
     const std::vector<int16_t> wav = WavSamples(dir / "six.wav");
     const vgm::File f = vgm::ReadFile(dir / "six.vgm");
     ASSERT_EQ(f.error, "");
@@ -211,11 +251,13 @@ TEST_P(Tunings, WritesReplayedThroughTheChipGiveTheWavSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chosen, Tunings,
-                         ::testing::Values(TuningCase{"A440", {}}, TuningCase{"Card", {"--tuning=card"}}),
+                         ::testing::Values(TuningCase{"A440", {}, false}, TuningCase{"Card", {"--tuning=card"}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The card's tuning gives other F-numbers for the same notes, at the same times.
-TEST(VgmExport, CardTuningWritesOtherFrequencies) {
+// The card's tuning gives other F-numbers for the same notes, on the card's
+// clock: its driver's timer divisor is 1193180 / 96 rounded down, 12428,
+// where ours is rounded to the nearest, 12429.
+TEST(VgmExport, CardTuningWritesOtherFrequenciesOnTheCardsClock) {
     WorkDir dir;
     WriteBytes(dir / "six.svt", SongText(SixSeconds()));
     ASSERT_EQ(RunStavit({"-o", "a440.vgm", "six.svt"}, dir.path.string()).status, 0);
@@ -226,7 +268,8 @@ TEST(VgmExport, CardTuningWritesOtherFrequencies) {
     int frequencies = 0, changed = 0;
     for (size_t i = 0; i < a440.writes.size(); ++i) {
         const vgm::Write &a = a440.writes[i], &c = card.writes[i];
-        ASSERT_TRUE(a.sample == c.sample && a.reg == c.reg) << "write " << i;
+        ASSERT_EQ(a.reg, c.reg) << "write " << i;
+        ASSERT_NEAR(double(c.sample), double(a.sample) * 12428 / 12429, 1.0) << "write " << i;
         if (a.reg >= 0xA0 && a.reg <= 0xA8) {
             ++frequencies;
             changed += a.value != c.value;

@@ -501,13 +501,14 @@ TEST(MusicDriver, PauseWhileANoteWaitsForTheOneBefore) {
 }
 
 // Every voice held, A4 the longest: "note-on A4, note-off A4" in one tick
-// takes A4's own voice for the new A4, and the note-off is the old note's.
-TEST(MusicDriver, ReStruckKeyWithEveryVoiceHeldSounds) {
+// takes A4's own voice for the new A4, and the note-off ends it, as on the
+// card: its driver keeps no count of the notes it cut.
+TEST(MusicDriver, ReStruckKeyWithEveryVoiceHeldEndsAtItsNoteOff) {
     std::vector<uint8_t> m = {0x00, 0x90, 0x45, 0x7F};
     for (uint8_t key = 84; key < 92; ++key) m.insert(m.end(), {0x00, key, 0x20});
     m.insert(m.end(), {0x30, 0x45, 0x7F, 0x00, 0x45, 0x00, 0x30, 0xFF, 0x2F});
     host::OfflineCard card;
     StartImage(card, MakeImage({kSine}, m));
     card.RenderSeconds(1.0);
-    EXPECT_GT(Magnitude(card.samples, 0.6, 0.95, 440), 0.5 * Magnitude(card.samples, 0.1, 0.45, 440));
+    EXPECT_LT(Magnitude(card.samples, 0.6, 0.95, 440), 0.01 * Magnitude(card.samples, 0.1, 0.45, 440));
 }

@@ -53,7 +53,12 @@ struct EventReader {
     }
 };
 
-std::vector<Note> NotesOfFile(const std::vector<uint8_t>& image) {
+// A note-off ends, of the notes of its key on its channel, the one on the
+// lowest chip voice, as the card's driver looks for it: voices gives the voice
+// each note was heard on, where known; without it, the note held longest.
+// A drum sounds until a note-off of any key on its channel; struck again
+// before that, it sounds on. All notes off (7Bh) ends nothing.
+std::vector<Note> NotesOfFile(const std::vector<uint8_t>& image, const std::vector<int>* voices = nullptr) {
     EventReader r{image, size_t(Word(image, 8))};
     std::vector<Note> notes;
     std::vector<size_t> held[16];  // indexes into notes, oldest first
@@ -98,26 +103,29 @@ std::vector<Note> NotesOfFile(const std::vector<uint8_t>& image) {
         if (kind != 0xC0 && kind != 0xD0 && !r.Byte(second)) break;
         bool drum = rhythm && ch >= 11;
         if (kind == 0x90 && second > 0) {
-            if (drum && !held[ch].empty()) end(ch, 0);  // a new stroke ends the last
+            if (drum && !held[ch].empty()) continue;  // still sounding: no new stroke
             Note n;
             n.channel = ch, n.key = first, n.drum = drum, n.on = tick;
             n.pitch = n.endPitch = pitchOf(ch, first);
             held[ch].push_back(notes.size());
             notes.push_back(n);
+        } else if (drum && (kind == 0x80 || kind == 0x90)) {
+            if (!held[ch].empty()) end(ch, 0);
         } else if (kind == 0x80 || kind == 0x90) {
-            // The note of that key held longest ends.
+            size_t ending = held[ch].size();
+            auto voice = [&](size_t i) {
+                int v = voices ? (*voices)[held[ch][i]] : -1;
+                return v < 0 ? 99 : v;
+            };
             for (size_t i = 0; i < held[ch].size(); ++i)
-                if (notes[held[ch][i]].key == first) {
-                    end(ch, i);
-                    break;
-                }
+                if (notes[held[ch][i]].key == first && (ending == held[ch].size() || voice(i) < voice(ending)))
+                    ending = i;
+            if (ending < held[ch].size()) end(ch, ending);
         } else if (kind == 0xB0 && first == 0x67) {
             rhythm = second != 0;
         } else if (kind == 0xB0 && (first == 0x68 || first == 0x69)) {
             transpose[ch] = first == 0x68 ? second : -second;
             retune(ch);
-        } else if (kind == 0xB0 && first == 0x7B) {
-            while (!held[ch].empty()) end(ch, 0);
         } else if (kind == 0xE0) {
             bend[ch] = ((second << 7) | first) - 8192;
             retune(ch);
@@ -220,6 +228,7 @@ double Cents(double a, double b) { return 100 * std::fabs(a - b); }
 struct Comparison {
     int notes = 0, unheard = 0, offPitch = 0, releasedWrong = 0;
     std::vector<double> startErrors;  // chip samples, of the notes heard
+    std::vector<int> voices;  // the chip voice each expected note was heard on, or -1
     std::string firstFault;
 };
 
@@ -238,6 +247,7 @@ Comparison Compare(const Timeline& t) {
         }
         std::string where = " (channel " + std::to_string(e.channel) + ", key " + std::to_string(e.key) +
                             ", tick " + std::to_string(e.on) + ")";
+        c.voices.push_back(best < 0 ? -1 : t.heard[size_t(best)].voice);
         if (best < 0) {
             ++c.unheard;
             if (c.firstFault.empty()) c.firstFault = "unheard" + where;
@@ -258,10 +268,14 @@ Comparison Compare(const Timeline& t) {
     return c;
 }
 
+// The notes are paired by their starts, which need no voices; their ends
+// are worked out again with the voices they were heard on.
 Comparison ExpectNoteForNote(const std::vector<uint8_t>& image) {
     Timeline t = Render(image);
     EXPECT_FALSE(t.expected.empty());
     Comparison c = Compare(t);
+    t.expected = NotesOfFile(image, &c.voices);
+    c = Compare(t);
     EXPECT_EQ(c.unheard, 0) << c.firstFault;
     EXPECT_EQ(c.offPitch, 0) << c.firstFault;
     EXPECT_EQ(c.releasedWrong, 0) << c.firstFault;

@@ -128,6 +128,22 @@ void SetRhythm(MusicDriver& d, bool on) {
     WriteRhythm(d);
 }
 
+// Controller 67h, whatever its value was before: the card's driver resets its
+// voices, all drums up first. Every voice of the part is left unused and the
+// notes they hold are forgotten, so no note-off will find them; the card
+// leaves those keyed on for ever, here they end.
+void RhythmReset(MusicDriver& d, const FmPart& part, bool on) {
+    for (int c = 0; c < 9; ++c) {
+        FmVoice& v = d.voices[c];
+        if (v.key >= 0 && v.owner != &part) continue;
+        if (v.key >= 0) Release(d, c);
+        v.channel = -1;
+    }
+    d.bd = kDeepBits;
+    WriteRhythm(d);
+    SetRhythm(d, on);
+}
+
 // A drum's instrument: the bass drum takes both operators of channel 6, the
 // others one operator each, from the modulator half of the record.
 void WriteDrumInstrument(MusicDriver& d, int p, const uint8_t* rec) {
@@ -159,9 +175,9 @@ void PercussionOn(MusicDriver& d, const FmPart& part, int channel, int key, int 
     else
         ChipWrite(d.chip, 0x40 + kPercussionOperator[p], ScaledLevel(rec[2], velocity));
     WriteFrequency(d, kPercussionFrequency[p], Pitch(part, channel, key), false);
-    uint8_t bit = kPercussionBit[p];
-    if (d.bd & bit) DrumUp(d, p);  // a fresh stroke even when it still sounds
-    d.bd |= bit;
+    // A drum still sounding is not struck again: its bit stays set, as the
+    // card's driver leaves it, and the chip starts no new attack.
+    d.bd |= kPercussionBit[p];
     WriteRhythm(d);
     d.percussionKey[p] = key;
     d.percussionOwner[p] = &part;
@@ -176,29 +192,26 @@ bool IsPercussion(const MusicDriver& d, int channel) {
     return d.rhythm && channel >= kFirstPercussionChannel;
 }
 
+// A drum ends with a note-off of any key on its channel. A melodic note-off
+// ends the lowest voice that holds the channel's key, as the sound card's
+// driver looks: when a key is struck again before its note-off, that may be
+// the newer note; a note whose voice a later note took is not looked for.
 void NoteOff(MusicDriver& d, FmPart& part, int channel, int key) {
     if (IsPercussion(d, channel)) {
         int p = channel - kFirstPercussionChannel;
-        if (d.percussionKey[p] == key && d.percussionOwner[p] == &part) PercussionOff(d, p);
+        if (d.percussionKey[p] >= 0 && d.percussionOwner[p] == &part) PercussionOff(d, p);
         return;
     }
-    if (part.owed[channel][key]) {  // the note-off of a note already cut
-        --part.owed[channel][key];
-        return;
-    }
-    // The lowest voice that holds the channel's key, as the sound card's
-    // driver looks: when a key is struck again before its note-off, that may
-    // be the newer note.
     for (int c = 0; c < MelodicVoices(d); ++c) {
         const FmVoice& v = d.voices[c];
         if (v.key == key && v.owner == &part && v.channel == channel) return Release(d, c);
     }
 }
 
-// As the sound card's driver chooses: the lowest free voice that last held
-// the channel (a voice not used yet belongs to the channel of its number);
-// else the lowest voice not used yet; else the lowest free one; with every
-// voice held, the one held longest.
+// As the sound card's driver chooses: the lowest free voice of the channel;
+// else the lowest unused voice; else the lowest free one; with every voice
+// held, the one keyed on longest ago (of those keyed on in one tick, the
+// lowest).
 int VoiceForNote(const MusicDriver& d, const FmPart& part, int channel) {
     int unused = -1, free = -1, held = -1;
     for (int c = 0; c < MelodicVoices(d); ++c) {
@@ -207,8 +220,8 @@ int VoiceForNote(const MusicDriver& d, const FmPart& part, int channel) {
             if (held < 0 || v.since < d.voices[held].since) held = c;
             continue;
         }
-        if (v.channel == channel && (!v.used || v.owner == &part)) return c;
-        if (!v.used && unused < 0) unused = c;
+        if (v.channel == channel && v.owner == &part) return c;
+        if (v.channel < 0 && unused < 0) unused = c;
         if (free < 0) free = c;
     }
     return unused >= 0 ? unused : free >= 0 ? free : held;
@@ -230,17 +243,13 @@ void NoteOn(MusicDriver& d, FmPart& part, int channel, int key, int velocity) {
     if (IsPercussion(d, channel)) return PercussionOn(d, part, channel, key, velocity);
     int c = VoiceForNote(d, part, channel);
     FmVoice& v = d.voices[c];
-    if (v.key >= 0) {  // every voice held: the note held longest is cut
-        ++v.owner->owed[v.channel][v.key];
-        KeyOff(d, c);
-    }
+    if (v.key >= 0) KeyOff(d, c);  // every voice held: the note held longest is cut
     v.key = key;
     v.channel = channel;
     v.program = part.program[channel];
     v.velocity = velocity;
     v.owner = &part;
-    v.used = true;
-    v.since = ++d.order;
+    v.since = d.chip.clock;
     StartVoice(d, c);
 }
 
@@ -258,9 +267,7 @@ void Retune(MusicDriver& d, const FmPart& part, int channel) {
 }
 
 // Every note of a part off (all channels when channel is -1).
-void PartNotesOff(MusicDriver& d, FmPart& part, int channel) {
-    for (int ch = 0; ch < 16; ++ch)
-        if (channel < 0 || ch == channel) std::fill(std::begin(part.owed[ch]), std::end(part.owed[ch]), 0);
+void PartNotesOff(MusicDriver& d, const FmPart& part, int channel) {
     for (int c = 0; c < 9; ++c) {
         FmVoice& v = d.voices[c];
         if (v.key >= 0 && v.owner == &part && (channel < 0 || v.channel == channel)) Release(d, c);
@@ -274,14 +281,38 @@ void PartNotesOff(MusicDriver& d, FmPart& part, int channel) {
 void Controller(MusicDriver& d, FmPart& part, int channel, int number, int value) {
     switch (number) {
         case 0x66: d.status = uint8_t(value); break;  // marker: the song sets the status byte
-        case 0x67: SetRhythm(d, value != 0); break;
+        case 0x67: RhythmReset(d, part, value != 0); break;
         case 0x68:  // the channel up, in 1/256 semitones
         case 0x69:  // down
             part.transpose[channel] = number == 0x68 ? value : -value;
             Retune(d, part, channel);
             break;
-        case 0x7B: PartNotesOff(d, part, channel); break;  // all notes off
+        // 7Bh (all notes off) too: the card's driver leaves the notes to their note-offs
         default: break;  // other controllers mean nothing to an FM voice
+    }
+}
+
+// A drum's instrument goes on its operators at once. So does a melodic
+// channel's, on the voices that hold its notes (their levels stay); its free
+// voices are left unused, as the card's driver leaves them, even when the
+// program is the one it had.
+void ProgramChange(MusicDriver& d, FmPart& part, int channel, int program) {
+    if (part.count == 0 || program < part.count) part.program[channel] = program;
+    const uint8_t* rec = Instrument(part, part.program[channel]);
+    if (IsPercussion(d, channel)) {
+        int p = channel - kFirstPercussionChannel;
+        if (d.percussionLoaded[p] != rec) WriteDrumInstrument(d, p, rec);
+        return;
+    }
+    for (int c = 0; c < 9; ++c) {
+        FmVoice& v = d.voices[c];
+        if (v.owner != &part || v.channel != channel) continue;
+        if (v.key < 0) {
+            v.channel = -1;
+            continue;
+        }
+        v.program = part.program[channel];
+        if (v.loaded != rec) WriteInstrument(d, c, rec);
     }
 }
 
@@ -291,15 +322,7 @@ void ChannelMessage(MusicDriver& d, FmPart& part, int status, int a, int b) {
         case 0x80: NoteOff(d, part, channel, a); break;
         case 0x90: NoteOn(d, part, channel, a, b); break;
         case 0xB0: Controller(d, part, channel, a, b); break;
-        case 0xC0:
-            if (part.count == 0 || a < part.count) part.program[channel] = a;
-            // a drum's instrument goes on its operators at once
-            if (IsPercussion(d, channel)) {
-                int p = channel - kFirstPercussionChannel;
-                const uint8_t* rec = Instrument(part, part.program[channel]);
-                if (d.percussionLoaded[p] != rec) WriteDrumInstrument(d, p, rec);
-            }
-            break;
+        case 0xC0: ProgramChange(d, part, channel, a); break;
         case 0xE0:
             part.bend[channel] = ((b << 7) | a) - 8192;
             Retune(d, part, channel);
@@ -389,8 +412,7 @@ void DriverInit(MusicDriver& d, int outRate) {
     d.player.divisor = kDefaultDivisor;
     d.music = FmPart{};
     d.preview = FmPart{};
-    for (int c = 0; c < 9; ++c) d.voices[c] = FmVoice{}, d.voices[c].channel = c;
-    d.order = 0;
+    for (FmVoice& v : d.voices) v = FmVoice{};
     ForgetInstruments(d);
     SetRhythm(d, false);
     d.status = 0;
@@ -413,7 +435,20 @@ uint64_t DriverTick(const MusicDriver& d) {
     return std::min(reached, m.eventTick);
 }
 
+namespace {
+// The card's driver sets its timer to 1193180 / rate, rounded down, where
+// the program's divisor is rounded to the nearest: in card tuning the music
+// keeps the card's time. Below 1093 the divisors of neighbouring rates
+// coincide, and the rate cannot be told: such a divisor stays as it is.
+uint32_t CardDivisor(uint32_t divisor) {
+    if (divisor < 1093) return divisor;
+    uint32_t rate = (kTimerClock + divisor / 2) / divisor;
+    return kTimerClock / rate;
+}
+}  // namespace
+
 void DriverSetClock(MusicDriver& d, uint32_t divisor) {
+    if (d.tuning == Tuning::Card) divisor = CardDivisor(divisor);
     MusicPlayer& m = d.player;
     if (m.playing) {  // carry on from the tick reached, at the new rate
         m.baseTick = DriverTick(d);
@@ -444,9 +479,9 @@ void StartFromSilence(MusicDriver& d) {
 void DriverPlay(MusicDriver& d, const uint8_t* music, size_t length) {
     StartFromSilence(d);
     EndMusic(d);
-    // Each song starts with the voices as the driver's reset leaves them.
-    for (int c = 0; c < 9; ++c)
-        if (d.voices[c].key < 0) d.voices[c].channel = c, d.voices[c].used = false;
+    // Each song starts with the voices as the driver's reset leaves them: unused.
+    for (FmVoice& v : d.voices)
+        if (v.key < 0) v.channel = -1;
     MusicPlayer& m = d.player;
     m.length = std::min(length, kMusicCapacity);
     if (m.length) std::memcpy(m.music, music, m.length);
@@ -539,9 +574,38 @@ void AddTone(ToneState& t, float* out, int frames, int rate) {
     }
 }
 
+// Something sounds on purpose: music playing or paused, a key down, a tone.
+bool Busy(const MusicDriver& d) {
+    if (d.player.playing || d.tone.remaining > 0) return true;
+    for (const FmVoice& v : d.voices)
+        if (v.key >= 0) return true;
+    for (int key : d.percussionKey)
+        if (key >= 0) return true;
+    return false;
+}
+
+// Releases that outlast the music by kReleaseSeconds (a release rate of 0
+// never ends) fade out within a sixth of a second (release rate 9; the sustain
+// level means nothing after a key-off). The instruments are written afresh
+// for the next notes.
+void EndReleases(MusicDriver& d) {
+    constexpr uint8_t kFade = 0x09;
+    for (int c = 0; c < 9; ++c) {
+        ChipWrite(d.chip, 0x80 + kOperator[c], kFade);
+        ChipWrite(d.chip, 0x83 + kOperator[c], kFade);
+    }
+    ForgetInstruments(d);
+}
+
 }  // namespace
 
 void DriverRender(MusicDriver& d, int16_t* out, int frames) {
+    if (Busy(d)) {
+        d.busyUntil = d.chip.clock;
+    } else if (!d.chip.silent && d.chip.clock - d.busyUntil >= uint64_t(kReleaseSeconds * kChipRate)) {
+        EndReleases(d);
+        d.busyUntil = d.chip.clock;  // once
+    }
     float mix[1024];
     for (int done = 0; done < frames;) {
         int n = std::min({frames - done, int(std::size(mix)), ResampleRoom(d.resampler)});

@@ -27,25 +27,21 @@ struct FmPart {
     int program[16] = {};
     int bend[16] = {};       // pitch wheel, -8192..8191
     int transpose[16] = {};  // 1/256 semitones, from the CMF controllers 68h and 69h
-    // Notes of a channel and key whose voice a later note took: the next
-    // note-offs of that key are theirs, not the notes' still sounding.
-    uint8_t owed[16][128] = {};
 };
 
 // One of the nine two-operator channels of the chip, lent to the notes of any
 // CMF channel as they come: a CMF channel may sound several notes at once.
-// A voice keeps to the channel of its last note (at first, the channel of
-// its own number) while it is free.
+// A voice belongs to the channel of its last note while it is free, until a
+// reset or a program change on that channel leaves it unused.
 struct FmVoice {
     int key = -1;          // note held, -1 when released or silent
-    int channel = 0;       // CMF channel of the note it holds or held last
+    int channel = -1;      // CMF channel of the note it holds or held last; -1: unused
     int program = 0;       // the channel's program when the note began
     int velocity = 0;
     FmPart* owner = nullptr;
-    bool used = false;     // has held a note since the music started
     const uint8_t* loaded = nullptr;  // the instrument record on its operators, if known
     uint8_t b0 = 0;        // last block/f-number high byte written, without key-on
-    uint64_t since = 0;    // order of its last key-on: lower is longer ago
+    uint64_t since = 0;    // chip sample of its last key-on: lower is longer ago
 };
 
 struct MusicPlayer {
@@ -83,10 +79,14 @@ struct MusicDriver {
     bool rhythm = false;
     uint8_t bd = 0;       // shadow of register BDh
     Tuning tuning = Tuning::A440;
-    uint64_t order = 0;   // counts key-ons, for FmVoice::since
     uint8_t status = 0;   // the status byte: non-zero while playing or paused
     ToneState tone;
+    // Chip sample up to which music played, a key was down or a tone sounded;
+    // releases still sounding kReleaseSeconds later are ended.
+    uint64_t busyUntil = 0;
 };
+
+constexpr double kReleaseSeconds = 3;
 
 void DriverInit(MusicDriver& d, int outRate);
 
