@@ -81,6 +81,7 @@ void RecordingCard::FmProgramChange(int c, int prog) {
     if (engine) engine->FmProgramChange(c, prog);
 }
 bool RecordingCard::Tone(double hertz, double seconds) { return engine && engine->Tone(hertz, seconds); }
+int RecordingCard::Rest() { return engine ? engine->Rest() : -1; }
 
 ScriptHost::ScriptHost() = default;
 
@@ -149,6 +150,7 @@ std::string ScriptHost::PollKey() {
             return "";
         case Event::IdleEvent:
             clock += e.seconds;
+            if (card.StatusByte() == 0) card.Rest();
             return "";
         case Event::EndEvent:
             endSignal = e.signal;

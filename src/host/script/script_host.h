@@ -50,6 +50,7 @@ public:
     void FmNoteOff(int channel, int note, int velocity) override;
     void FmProgramChange(int channel, int program) override;
     bool Tone(double hertz, double seconds) override;
+    int Rest() override;
 };
 
 class ScriptHost : public Host {
@@ -65,7 +66,9 @@ public:
     void Move(int row, int column);  // the pointer moves onto a cell
     void Wheel(int notches);         // + down (towards the user), - up
     void Click(int row, int column, int buttons = 1);  // press then release
-    void Idle(int polls = 1);  // polls that find nothing
+    // Polls that find nothing; like the terminal host's, each lets a card
+    // that has been quiet for a while rest (SoundCard::Rest) when no music plays.
+    void Idle(int polls = 1);
     void Wait(double seconds);  // a poll that finds nothing after that long
     // A signal asks the program to end when the script reaches this point:
     // that poll finds nothing and EndSignal answers the signal from then on.

@@ -32,10 +32,9 @@ struct QuietStderr {
     }
 };
 
-// After a few seconds of silence the device is let go, so that an idle
-// program costs nothing; the next call takes it again, within milliseconds.
-constexpr double kRestSeconds = 3;
-
+// Once the card rests (DriverCard::Rest) its device is let go, and with it
+// SDL's audio thread, so that an idle program costs nothing; the next call
+// takes it again, within milliseconds.
 class SdlCard : public DriverCard {
 public:
     using DriverCard::DriverCard;
@@ -44,18 +43,14 @@ public:
         if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    int Rest() override {
-        if (!device_) return -1;
-        long due = long(kRestSeconds * OutputRate()), quiet = QuietFrames();
-        if (quiet < due) return int(1000 * (due - quiet) / OutputRate()) + 10;
-        if (!QueueEmpty()) return 100;
+protected:
+    bool ReleaseOutput() override {
+        if (!device_) return false;
         SDL_CloseAudioDevice(device_);
         device_ = 0;
-        SetOutputClosed(true);
-        return -1;
+        return true;
     }
 
-protected:
     bool OpenOutput() override {
         QuietStderr quiet;
         if (!initialised_) {
@@ -99,13 +94,14 @@ private:
 };
 
 // Everything the card plays, silence included, goes to the file at the pace
-// of the wall clock, in 10 ms blocks.
+// of the wall clock, in 10 ms blocks. While the card rests its thread stops;
+// the silence of that time is written when it starts again, or at the end.
 class WavCard : public DriverCard {
 public:
     WavCard(std::string path, bool resident) : DriverCard(resident), path_(std::move(path)) {}
     ~WavCard() override {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
+        StopThread();
+        if (OutputClosed()) WriteSilence();
         WavClose(wav_);
     }
 
@@ -113,26 +109,53 @@ protected:
     bool OpenOutput() override {
         if (!WavOpen(wav_, path_, kPreferredRate)) return false;
         StartDriver(kPreferredRate, true);
+        start_ = std::chrono::steady_clock::now();
         thread_ = std::thread([this] { Run(); });
         return true;
     }
+    bool ReleaseOutput() override {
+        StopThread();
+        return true;
+    }
+    void TakeOutput() override {
+        if (!OutputClosed() || thread_.joinable()) return;
+        WriteSilence();
+        RestartOutput(kPreferredRate);
+        SetOutputClosed(false);
+        stop_ = false;
+        thread_ = std::thread([this] { Run(); });
+    }
 
 private:
+    static constexpr int kBlock = kPreferredRate / 100;
+
     void Run() {
-        constexpr int kBlock = kPreferredRate / 100;
         int16_t block[kBlock];
-        auto start = std::chrono::steady_clock::now();
-        for (long long blocks = 1; !stop_; ++blocks) {
+        while (!stop_) {
             RenderBlock(block, kBlock);
             WavAppend(wav_, block, kBlock);
-            if (blocks % 100 == 0) WavUpdateHeader(wav_);
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * blocks));
+            if (++blocks_ % 100 == 0) WavUpdateHeader(wav_);
+            std::this_thread::sleep_until(start_ + std::chrono::milliseconds(10 * blocks_));
         }
+    }
+    void StopThread() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // The blocks the wall clock has passed since the thread stopped.
+    void WriteSilence() {
+        const int16_t silence[kBlock] = {};
+        auto now = std::chrono::steady_clock::now();
+        for (; start_ + std::chrono::milliseconds(10 * (blocks_ + 1)) <= now; ++blocks_)
+            WavAppend(wav_, silence, kBlock);
+        WavUpdateHeader(wav_);
     }
     std::string path_;
     WavWriter wav_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::chrono::steady_clock::time_point start_;
+    long long blocks_ = 0;  // written since start_
 };
 
 }  // namespace

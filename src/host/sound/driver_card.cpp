@@ -92,13 +92,12 @@ void DriverCard::RenderBlock(int16_t* out, int frames) {
         for (const CardCommand& c : queue_) Apply(c);
         queue_.clear();
         status_ = driver_->status;
-        bool quiet = queue_.empty();
         mutex_.unlock();
-        const MusicDriver& d = *driver_;
-        quiet = quiet && !d.player.playing && d.chip.silent && d.tone.remaining == 0;
-        quietFrames_ = quiet ? quietFrames_ + frames : 0;
     }
     DriverRender(*driver_, out, frames);
+    const MusicDriver& d = *driver_;
+    bool quiet = !d.player.playing && d.chip.silent && d.resampler.quiet >= kResampleTaps && d.tone.remaining == 0;
+    quietFrames_ = quiet ? quietFrames_ + frames : 0;
     // A Play or Reset queued meanwhile already set the tick the program
     // reads; this block's is the old music's and must not overwrite it.
     if (mutex_.try_lock()) {
@@ -112,6 +111,22 @@ uint64_t DriverCard::MusicTick() {
     if (live_ && !outputClosed_) return tick_.load();
     CatchUp();
     return DriverTick(*driver_);
+}
+
+// A second of silence: the last release has ended, and nothing is asked of
+// the card meanwhile. With releases ended kReleaseSeconds after the music,
+// the output is let go within 5 s of its end.
+constexpr double kRestSeconds = 1;
+
+int DriverCard::Rest() {
+    if (!driver_ || outputClosed_) return -1;
+    CatchUp();
+    long due = long(kRestSeconds * OutputRate()), quiet = QuietFrames();
+    if (quiet < due) return int(1000 * (due - quiet) / OutputRate()) + 10;
+    if (!QueueEmpty()) return 100;
+    if (!ReleaseOutput()) return -1;
+    SetOutputClosed(true);
+    return -1;
 }
 
 void DriverCard::StopMusic() { Submit({CardCommand::Stop}); }
@@ -194,9 +209,22 @@ void OfflineCard::Render(int frames) {
 void OfflineCard::RenderSeconds(double seconds) { Render(int(std::lround(seconds * OutputRate()))); }
 
 void OfflineCard::CatchUp() {
-    if (!clock_) return;
+    if (!clock_ || OutputClosed()) return;
     long long target = std::llround(*clock_ * OutputRate());
     if (target > rendered) Render(int(target - rendered));
+}
+
+// Without a clock there is nothing to stop: the card renders only when asked.
+bool OfflineCard::ReleaseOutput() {
+    if (!clock_) return false;
+    renderStops.push_back(rendered);
+    return true;
+}
+
+void OfflineCard::TakeOutput() {
+    if (!OutputClosed()) return;
+    SetOutputClosed(false);
+    CatchUp();
 }
 
 }  // namespace host

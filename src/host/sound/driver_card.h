@@ -50,6 +50,9 @@ public:
     void FmNoteOff(int channel, int note, int velocity) override;
     void FmProgramChange(int channel, int program) override;
     bool Tone(double hertz, double seconds) override;
+    // After kRestSeconds in which nothing played or sounded, the output is let
+    // go (ReleaseOutput); the next call takes it again.
+    int Rest() override;
 
     // Before the first call that sounds: the tuning of every note.
     void SetTuning(Tuning tuning);
@@ -61,7 +64,9 @@ public:
 protected:
     virtual bool OpenOutput() { return false; }
     virtual void CatchUp() {}  // an offline card renders up to "now" first
-    virtual void TakeOutput() {}  // a live card whose device was let go opens it again
+    virtual void TakeOutput() {}  // a card whose output was let go takes it again
+    // Lets the output go for Rest; false: it cannot be let go.
+    virtual bool ReleaseOutput() { return false; }
     // Called by OpenOutput once the rate is known, before any sample is asked for.
     void StartDriver(int outRate, bool live);
     // The output opened again, at this rate, before any sample is asked for.
@@ -70,8 +75,9 @@ protected:
     long QuietFrames() const { return quietFrames_.load(); }
     bool QueueEmpty();
     MusicDriver& Driver() { return *driver_; }
-    // The live output's device was let go (no audio thread runs): calls apply at once.
+    // The output was let go (no audio thread runs): calls apply at once.
     void SetOutputClosed(bool closed) { outputClosed_ = closed; }
+    bool OutputClosed() const { return outputClosed_; }
 
 private:
     void Submit(const CardCommand& c, const uint8_t* data = nullptr, size_t length = 0);
@@ -110,10 +116,15 @@ public:
     std::vector<int16_t> samples;
     bool keepSamples = true;
     long long rendered = 0;  // frames rendered, kept or not
+    // Given a clock: the frames at which Rest stopped the rendering. Until the
+    // next call nothing is rendered; that call renders the silence between.
+    std::vector<long long> renderStops;
 
 protected:
     bool OpenOutput() override { return true; }
     void CatchUp() override;
+    void TakeOutput() override;
+    bool ReleaseOutput() override;
 
 private:
     const double* clock_;
