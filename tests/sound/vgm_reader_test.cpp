@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,10 +33,17 @@ std::vector<std::pair<int, int>> PlayerWrites(const std::string& path, bool& loa
     return opl.writes;
 }
 
-class DriverLogs : public ::testing::TestWithParam<const char*> {};
+struct LogFile {
+    const char* name;
+    bool probe;  // in the repository's probes/, else one of the four songs' logs in the shared test data
+};
+
+class DriverLogs : public ::testing::TestWithParam<LogFile> {};
 
 TEST_P(DriverLogs, ReadAsTheRealPlayerReadsThem) {
-    const std::string path = std::string(STAVIT_DRIVER_SONGS) + "/" + GetParam() + "_122.vgm";
+    const std::string path = GetParam().probe
+        ? (std::filesystem::path(__FILE__).parent_path() / "probes" / GetParam().name).string() + "_122.vgm"
+        : std::string(STAVIT_DRIVER_SONGS) + "/" + GetParam().name + "_122.vgm";
     if (!std::filesystem::exists(path))
         GTEST_SKIP() << "no card driver log " << path << " (these logs are kept out of the repository)";
     const vgm::File f = vgm::ReadFile(path);
@@ -56,8 +62,11 @@ TEST_P(DriverLogs, ReadAsTheRealPlayerReadsThem) {
     EXPECT_EQ(ours, theirs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DriverLogs, ::testing::Values("01", "15", "FUNKY", "VOLTEST"),
-                         [](const auto& info) { return "Log" + std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Files, DriverLogs,
+                         ::testing::Values(LogFile{"01", false}, LogFile{"15", false}, LogFile{"FUNKY", false},
+                                           LogFile{"VOLTEST", false}, LogFile{"rhythm_drums", true},
+                                           LogFile{"steal_same_tick", true}),
+                         [](const auto& info) { return "Log" + std::string(info.param.name); });
 
 std::string Header(uint32_t dataOffset = 0x4C) {
     std::string b(0x80, '\0');

@@ -188,17 +188,24 @@ void Resample(Resampler& r, float* out, int frames) {
     if (lastSound < 0 && r.quiet < kResampleTaps) lastSound = kResampleTaps - 1 - r.quiet;
     // the window of each output: the kResampleTaps inputs up to the latest consumed
     const float* window = r.input;
-    const float* lastWindow = r.input + std::max(lastSound, 0);  // the last one that holds a sound
-    const int sounding = lastSound < 0 ? 0 : frames;
+    // Output i's window starts (frac + i * kChipRate) / outRate inputs on: the
+    // outputs up to the last window that starts at or before lastSound hold a sound.
     int64_t frac = r.frac;
+    const int sounding =
+        lastSound < 0 ? 0
+                      : int(std::min<int64_t>(frames, ((lastSound + int64_t(1)) * r.outRate - frac + kChipRate - 1) /
+                                                          kChipRate));
+    // The nearest phase of each, frac * phaseScale rounded, kept as a sum;
+    // frac < outRate keeps it within the kernel.
+    uint64_t phase = uint64_t(frac) * r.phaseScale + (uint64_t(1) << 31);
+    const uint64_t phaseStep = uint64_t(r.stepFrac) * r.phaseScale, phaseWrap = uint64_t(r.outRate) * r.phaseScale;
     int i = 0;
-    for (; i < sounding && window <= lastWindow; ++i) {
-        // the nearest phase; frac < outRate keeps it within the kernel
-        int ph = int((uint64_t(frac) * r.phaseScale + (uint64_t(1) << 31)) >> 32);
-        out[i] = Convolve(window, r.kernel[ph]);
+    for (; i < sounding; ++i) {
+        out[i] = Convolve(window, r.kernel[phase >> 32]);
         frac += r.stepFrac;
+        phase += phaseStep;
         window += r.step;
-        if (frac >= r.outRate) frac -= r.outRate, ++window;
+        if (frac >= r.outRate) frac -= r.outRate, phase -= phaseWrap, ++window;
     }
     std::fill(out + i, out + frames, 0.0f);
     // the rest of the block's outputs are silent, but the position moves on
