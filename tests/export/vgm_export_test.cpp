@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "../sound/sound_test_util.h"
+#include "../sound/sound_fixture.h"
 #include "../sound/vgm_reader.h"
 #include "export_fixture.h"
 #include "host/sound/opl_chip.h"

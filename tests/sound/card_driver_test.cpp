@@ -299,7 +299,7 @@ void ExpectAsInTheLog(const std::string& cmfPath, const std::string& vgmPath, si
 // The probes: small CMF files made to isolate one question each about how
 // the card's driver chooses and frees voices, with its log of each
 // (probes/README.md says what each plays).
-const std::filesystem::path kProbes = std::filesystem::path(__FILE__).parent_path() / "probes";
+const std::filesystem::path kProbes = std::filesystem::path(STAVIT_TESTDATA) / "probes";
 
 std::vector<std::string> ProbeNames() {
     std::vector<std::string> names;

@@ -12,8 +12,8 @@
 #include "host/script/script_host.h"
 #include "host/sound/driver_card.h"
 #include "program.h"
-#include "sound/playback.h"
-#include "sound_test_util.h"
+#include "sound/sound_driver.h"
+#include "sound_fixture.h"
 
 using namespace soundtest;
 

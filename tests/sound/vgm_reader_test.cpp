@@ -35,14 +35,14 @@ std::vector<std::pair<int, int>> PlayerWrites(const std::string& path, bool& loa
 
 struct LogFile {
     const char* name;
-    bool probe;  // in the repository's probes/, else one of the four songs' logs in the shared test data
+    bool probe;  // in testdata/probes/, else one of the four songs' logs beside the clone
 };
 
 class DriverLogs : public ::testing::TestWithParam<LogFile> {};
 
 TEST_P(DriverLogs, ReadAsTheRealPlayerReadsThem) {
     const std::string path = GetParam().probe
-        ? (std::filesystem::path(__FILE__).parent_path() / "probes" / GetParam().name).string() + "_122.vgm"
+        ? std::string(STAVIT_TESTDATA) + "/probes/" + GetParam().name + "_122.vgm"
         : std::string(STAVIT_DRIVER_SONGS) + "/" + GetParam().name + "_122.vgm";
     if (!std::filesystem::exists(path))
         GTEST_SKIP() << "no card driver log " << path << " (these logs are kept out of the repository)";
