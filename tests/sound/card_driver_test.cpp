@@ -406,6 +406,15 @@ struct ScriptCase {
 
 class SmallCardFiles : public ::testing::TestWithParam<ScriptCase> {};
 
+// Keys 60-68 on channel 0, struck on tick 0 and held: every voice.
+const std::vector<uint8_t> kNineHeld = {0x00, 0x90, 60, 100, 0x00, 61, 100, 0x00, 62, 100, 0x00, 63, 100,
+                                        0x00, 64, 100, 0x00, 65, 100, 0x00, 66, 100, 0x00, 67, 100, 0x00, 68, 100};
+
+std::vector<uint8_t> Then(std::vector<uint8_t> first, const std::vector<uint8_t>& next) {
+    first.insert(first.end(), next.begin(), next.end());
+    return first;
+}
+
 TEST_P(SmallCardFiles, PlayAsTheCardsDriverWould) {
     std::vector<uint8_t> music = GetParam().music;
     music.insert(music.end(), {0x00, 0xFF, 0x2F});
@@ -479,21 +488,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "v5 on 65 @0; v5 off @48; v6 on 66 @0; v6 off @48; v7 on 67 @0; v7 off @48; "
                    "v8 on 68 @0; v8 off @12; ", "9 1 2 3 4 5 6 7 8"},
         ScriptCase{"EveryVoiceHeldCutsTheOneKeyedOnLongestAgoOfThoseTheLowest",
-                   {0x00, 0x90, 60, 100, 0x00, 61, 100, 0x00, 62, 100, 0x00, 63, 100, 0x00, 64, 100,
-                    0x00, 65, 100, 0x00, 66, 100, 0x00, 67, 100, 0x00, 68, 100, 0x0C, 0x80, 60, 0x40,
-                    0x00, 0x90, 70, 100, 0x0C, 0x91, 72, 100, 0x0C, 0x80, 61, 0x40, 0x00, 62, 0x40,
-                    0x00, 63, 0x40, 0x00, 64, 0x40, 0x00, 65, 0x40, 0x00, 66, 0x40, 0x00, 67, 0x40,
-                    0x00, 68, 0x40, 0x00, 70, 0x40, 0x00, 0x81, 72, 0x40},
+                   Then(kNineHeld, {0x0C, 0x80, 60, 0x40, 0x00, 0x90, 70, 100, 0x0C, 0x91, 72, 100, 0x0C, 0x80, 61, 0x40,
+                                     0x00, 62, 0x40, 0x00, 63, 0x40, 0x00, 64, 0x40, 0x00, 65, 0x40, 0x00, 66, 0x40,
+                                     0x00, 67, 0x40, 0x00, 68, 0x40, 0x00, 70, 0x40, 0x00, 0x81, 72, 0x40}),
                    "v0 on 60 @0; v0 off @12; v0 on 70 @12; v0 off @36; v1 on 61 @0; v1 off @24; "
                    "v1 on 72 @24; v1 off @36; v2 on 62 @0; v2 off @36; v3 on 63 @0; v3 off @36; "
                    "v4 on 64 @0; v4 off @36; v5 on 65 @0; v5 off @36; v6 on 66 @0; v6 off @36; "
                    "v7 on 67 @0; v7 off @36; v8 on 68 @0; v8 off @36; "},
         // Note-offs.
         ScriptCase{"AKeyStruckAgainAfterItsNoteWasCutEndsAtItsFirstNoteOff",
-                   {0x00, 0x90, 60, 100, 0x00, 61, 100, 0x00, 62, 100, 0x00, 63, 100, 0x00, 64, 100,
-                    0x00, 65, 100, 0x00, 66, 100, 0x00, 67, 100, 0x00, 68, 100, 0x0C, 0x90, 60, 100,
-                    0x0C, 0x80, 60, 0x40, 0x0C, 0x80, 60, 0x40, 0x00, 61, 0x40, 0x00, 62, 0x40, 0x00, 63, 0x40,
-                    0x00, 64, 0x40, 0x00, 65, 0x40, 0x00, 66, 0x40, 0x00, 67, 0x40, 0x00, 68, 0x40},
+                   Then(kNineHeld, {0x0C, 0x90, 60, 100, 0x0C, 0x80, 60, 0x40, 0x0C, 0x80, 60, 0x40, 0x00, 61, 0x40,
+                                     0x00, 62, 0x40, 0x00, 63, 0x40, 0x00, 64, 0x40, 0x00, 65, 0x40, 0x00, 66, 0x40,
+                                     0x00, 67, 0x40, 0x00, 68, 0x40}),
                    "v0 on 60 @0; v0 off @12; v0 on 60 @12; v0 off @24; v1 on 61 @0; v1 off @36; "
                    "v2 on 62 @0; v2 off @36; v3 on 63 @0; v3 off @36; v4 on 64 @0; v4 off @36; "
                    "v5 on 65 @0; v5 off @36; v6 on 66 @0; v6 off @36; v7 on 67 @0; v7 off @36; "
