@@ -18,6 +18,7 @@
 // dispatch, which hands it to ErrorTrap.
 struct RunTimeError {
     int number;
+    std::string about = "";  // a line naming the file it is about, when the user did not name it
 };
 
 // Thrown by ExitProgram; main() catches it, restores the terminal and exits.
@@ -125,6 +126,9 @@ struct Program {
     int SavedColumn = 7;
     int MenuWidth = 0;
     std::string KeyLeft;  // a key a message's wait took, for the next PollKey
+    // Run before every wait for input, wherever the program waits (set by
+    // start-up: the song's recovery copy is kept from every screen).
+    void (*BeforeWait)(Program&) = nullptr;
     int MenuChoice = 0;
     bool MenuEscaped = false;
 

@@ -337,6 +337,9 @@ CmfBuildStatus ConvertSong(Program& p) {
     Flush(p);
 
     CmfBuildResult r = BuildCmfImage(p.song, p.CmfImage);
+    // Back before any message waits: the song keeps its own velocities
+    // whenever the program waits.
+    PutPlayVoiceVelocitiesBack(p);
     if (r.status == CmfBuildStatus::IncompleteMeasure) ShowIncompleteMeasure(p, r.voice, r.measure);
     if (r.status == CmfBuildStatus::TooLarge) ShowTooLarge(p);
     if (r.status == CmfBuildStatus::Ok) p.CmfLength = r.length;
@@ -348,7 +351,6 @@ CmfBuildStatus ConvertSong(Program& p) {
         p.CursorRow = 7;
         p.CursorColumn = 7;
     }
-    PutPlayVoiceVelocitiesBack(p);
     if (r.status == CmfBuildStatus::Ok) {
         // Made with Play Voice's velocities, the image is still the song's.
         p.CmfImageFrom = ImageFrom::Song;

@@ -184,21 +184,71 @@ void ReadFileBlock(Program& p, const FileName& name, uint8_t* memory, int elemen
     if (got < wanted) RecordCode(p, kShortRead);
 }
 
-bool BeginFileWrite(Program& p, const FileName& name, host::Replacement& w) {
-    if (!Begin(p, name)) return false;
-    const std::string system = HostName(p, name);
-    host::FileFailure f = host::BeginReplacement(system, w);
+namespace {
+
+// Refused creation says more when the file is read-only or not there at
+// all; a name that is no plain file (a directory too) stays plainly refused.
+host::FileFailure RefinedWriteFailure(const std::string& system, host::FileFailure f) {
     if (f.kind == host::FileFailure::DosCode && f.code == kAccessDenied) {
-        // Refused creation says more when the file is read-only or not there
-        // at all; a name that is no plain file (a directory too) stays
-        // plainly refused.
         host::FileFacts facts;
         host::StatFile(system, facts);
         if (!facts.exists && !facts.directory) f.code = kNoSuchFile;
         else if (facts.regular && facts.readOnly) f.code = kReadOnly;
     }
+    return f;
+}
+
+}  // namespace
+
+bool BeginFileWrite(Program& p, const FileName& name, host::Replacement& w) {
+    if (!Begin(p, name)) return false;
+    const std::string system = HostName(p, name);
+    const host::FileFailure f = RefinedWriteFailure(system, host::BeginReplacement(system, w));
     Record(p, f);
     return !f;
+}
+
+WriteCheck CheckWrite(Program& p, const FileName& name, const std::vector<host::WriteTarget>& kept) {
+    WriteCheck c;
+    c.target = host::FindWriteTarget(HostName(p, name));
+    if (std::any_of(kept.begin(), kept.end(), [&](const host::WriteTarget& k) { return host::SameTarget(c.target, k); }))
+        c.verdict = WriteVerdict::Kept;
+    else if (c.target.exists)
+        c.verdict = c.target.regular ? WriteVerdict::Replaces : WriteVerdict::NotAFile;
+    return c;
+}
+
+void WriteFilesTogether(Program& p, const std::vector<FileWrite>& files, size_t& failed) {
+    p.DosError = 0;
+    std::vector<host::FileChange> changes;
+    for (failed = 0; failed < files.size(); ++failed) {
+        const FileWrite& f = files[failed];
+        if (f.name.text.empty()) return RecordCode(p, kBadName);
+        changes.push_back({HostName(p, f.name), f.bytes, f.remove});
+    }
+    const host::FileFailure f = host::ReplaceTogether(changes, failed);
+    Record(p, f && !files[failed].remove ? RefinedWriteFailure(changes[failed].name, f) : f);
+}
+
+std::vector<FileName> NamesIgnoringCase(Program& p, const FileName& name) {
+    std::vector<FileName> found;
+    if (name.text.empty()) return found;
+    const std::string system = HostName(p, name);
+    const std::string directory = DirectoryPart(system), base = system.substr(directory.size());
+    std::vector<std::string> listed;
+    host::ListFiles(system, listed);
+    std::sort(listed.begin(), listed.end(), [&](const std::string& a, const std::string& b) {
+        return (a == base) > (b == base) || ((a == base) == (b == base) && a < b);
+    });
+    // The mask matches wildcards too: only the name itself, in any case.
+    for (const std::string& n : listed)
+        if (SameIgnoringCase(n, base))
+            found.push_back({DirectoryPart(name.text) + host::ShownText(n), directory + n});
+    return found;
+}
+
+void FinishCutWrites(Program& p, const FileName& name) {
+    if (!name.text.empty()) host::FinishCutReplacements(HostName(p, name));
 }
 
 void WriteFilePiece(Program& p, host::Replacement& w, const void* memory, size_t size, long long at) {

@@ -9,10 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/files/posix_files.h"
+
 struct Program;
-namespace host {
-struct Replacement;
-}
 
 // A name for the file services: the program's text (code page 437), and for
 // a name inside a location with a system name of its own, the system's name
@@ -53,6 +52,32 @@ void WriteFileBlock(Program& p, const FileName& name, const uint8_t* memory,
 bool BeginFileWrite(Program& p, const FileName& name, host::Replacement& w);
 void WriteFilePiece(Program& p, host::Replacement& w, const void* memory, size_t size, long long at = -1);
 void EndFileWrite(Program& p, host::Replacement& w, bool keep = true);
+// The one check before the program writes, creates or removes a file: what
+// is there now under the name, at the end of its links as the case lookup
+// finds it. New: nothing yet; Replaces: a plain file; Kept: one of the files
+// kept (the input a conversion reads, the other file of a pair), however it
+// is named; NotAFile: a directory, device, pipe or socket. Sets no error.
+enum class WriteVerdict { New, Replaces, Kept, NotAFile };
+struct WriteCheck {
+    WriteVerdict verdict = WriteVerdict::New;
+    host::WriteTarget target;
+};
+WriteCheck CheckWrite(Program& p, const FileName& name, const std::vector<host::WriteTarget>& kept = {});
+// Files that belong together written (or removed) as one: either all the
+// old ones stay or all the new ones are in place, also after a kill (see
+// host::ReplaceTogether). On failure the error record is set and failed
+// says which file it is about.
+struct FileWrite {
+    FileName name;
+    std::string bytes;
+    bool remove = false;
+};
+void WriteFilesTogether(Program& p, const std::vector<FileWrite>& files, size_t& failed);
+// Every file there is of the name in any case, the name itself first when
+// it is there (a lookup finds another of them once it is gone).
+std::vector<FileName> NamesIgnoringCase(Program& p, const FileName& name);
+// Before files that belong together are read: what a kill cut short is completed.
+void FinishCutWrites(Program& p, const FileName& name);
 // The file's first bytes, at most `most` of them, read with FileSize and
 // ReadFileBlock; empty on failure, which DosErrorPending then tells.
 std::string ReadFileText(Program& p, const FileName& name, long most);

@@ -11,6 +11,7 @@
 #include "export/midi_export.h"
 #include "export/score_export.h"
 #include "files/song_file.h"
+#include "files/song_writes.h"
 #include "formats/cmf_events.h"
 #include "formats/mxl_file.h"
 #include "formats/vgm_file.h"
@@ -72,17 +73,55 @@ bool InputReadable(const std::string& in, ExportKind kind, host::FileFacts& fact
     return false;
 }
 
-// An output is written only over a plain file that is not the input: the
-// same file by another name (a link, a case twin) would be read no more.
-bool OutputWritable(const std::string& out, const host::FileFacts& input) {
-    host::FileFacts facts;
-    host::StatFile(out, facts);
-    if ((facts.exists || facts.directory) && input.exists && facts.device == input.device &&
-        facts.inode == input.inode)
-        SayOf(out, "is the input file");
-    else if (facts.directory || (facts.exists && !facts.regular)) SayOf(out, "is not a regular file");
-    else return true;
-    return false;
+// A file named as it was given (a bank, as its song's name gives it).
+std::string GivenName(const FileName& name) { return name.system.empty() ? name.text : name.system; }
+
+// The files the conversion reads, which no output may be however it is
+// named: the input, and the bank beside a song.
+std::vector<host::WriteTarget> InputFiles(Program& p, const std::string& in, ExportKind kind) {
+    std::vector<host::WriteTarget> files{CheckWrite(p, SystemFileName(in)).target};
+    if (kind == ExportKind::Song)
+        if (const WriteCheck bank = CheckWrite(p, CompanionName(SystemFileName(in))); bank.target.exists)
+            files.push_back(bank.target);
+    return files;
+}
+
+// An output is written only over a plain file that is not an input: the
+// same file by another name (a link, a case twin, a hard link, another
+// mount of its directory) would be read no more.
+bool OutputWritable(Program& p, const std::string& out, const std::vector<host::WriteTarget>& inputs) {
+    switch (CheckWrite(p, SystemFileName(out), inputs).verdict) {
+        case WriteVerdict::Kept: SayOf(out, "is the input file"); return false;
+        case WriteVerdict::NotAFile: SayOf(out, "is not a regular file"); return false;
+        case WriteVerdict::New:
+        case WriteVerdict::Replaces: break;
+    }
+    return true;
+}
+
+// The song file's bank, written over or removed by a .svt output: refused,
+// naming it, when it is an input, the song file itself or another output,
+// no plain file, or a bank of the user's (the command line asks nothing).
+bool SongBankWritable(Program& p, const ExportRequest& request, const std::string& out,
+                      const std::vector<SongFile>& plan) {
+    for (const SongFile& f : plan) {
+        if (!f.bank) continue;
+        const std::string bank = GivenName(f.write.name);
+        if (const std::string refusal = SongFileRefusal(f, plan); !refusal.empty()) {
+            SayOf(bank, refusal);
+            return false;
+        }
+        for (const std::string& other : request.outputs)
+            if (other != out && host::SameTarget(f.check.target, CheckWrite(p, SystemFileName(other)).target)) {
+                SayOf(bank, "is also the output '" + other + "'");
+                return false;
+            }
+        if (const std::string foreign = ForeignBank(p, f, plan); !foreign.empty()) {
+            SayOf(bank, "is not the song's bank (" + foreign + "): left as it is");
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string BaseName(const std::string& path) {
@@ -327,8 +366,9 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
     ExportKind input = KindOfName(request.input);
     host::FileFacts facts;
     if (!InputReadable(request.input, input, facts)) return 1;
+    const std::vector<host::WriteTarget> inputs = InputFiles(p, request.input, input);
     for (const std::string& out : request.outputs)
-        if (!OutputWritable(out, facts)) return 1;
+        if (!OutputWritable(p, out, inputs)) return 1;
     const bool songOut = std::any_of(request.outputs.begin(), request.outputs.end(),
                                      [](const std::string& out) { return FromSong(KindOfName(out)); });
     const bool imported = request.import || input == ExportKind::Midi || input == ExportKind::MusicXml ||
@@ -347,6 +387,14 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
         return 1;
     }
     if (!ImageServes(p, request)) return 1;
+    // The song files' banks, now that the song and its sounds are known.
+    std::vector<std::vector<SongFile>> plans;
+    for (const std::string& out : request.outputs) {
+        if (KindOfName(out) != ExportKind::Song) continue;
+        plans.push_back(PlanSongSave(p, SystemFileName(out), "", inputs));
+        if (!SongBankWritable(p, request, out, plans.back())) return 1;
+    }
+    size_t plan = 0;
     bool rendered = false;
     for (const std::string& out : request.outputs) {
         bool done = false;
@@ -363,15 +411,15 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
             case ExportKind::Midi: done = ExportMidi(p, input, out); break;
             case ExportKind::MusicXml:
             case ExportKind::Mxl: done = ExportScore(p, out); break;
-            case ExportKind::Song:
+            case ExportKind::Song: {
                 // With its sounds beside it, as Save Stavit File writes it.
-                try {
-                    WriteSongAndSounds(p, SystemFileName(out), SongFileBytes(p));
-                    done = true;
-                } catch (const RunTimeError& e) {
-                    Say(out, "cannot write (" + Reason(e.number) + ")");
-                }
+                std::vector<SongFile>& files = plans[plan++];
+                files[0].write.bytes = SongFileBytes(p);
+                size_t failed = 0;
+                if (!(done = WriteSongFiles(p, files, failed)))
+                    Say(GivenName(files[failed].write.name), "cannot write (" + Reason(DosErrorNumber(p)) + ")");
                 break;
+            }
             default: Say(out, "not a .cmf, .wav, .mid, .vgm, .musicxml, .xml, .mxl or .svt file"); break;
         }
         if (!done) return 1;

@@ -31,26 +31,43 @@ void KeepOwnFile(Program& p, const FileName& name) {
 
 void ForgetOwnFiles(Program& p) { p.OwnFiles.clear(); }
 
-bool ConfirmOverwrite(Program& p, const FileName& name) {
+OwnFileState OwnState(const Program& p, const FileName& name, const WriteCheck& check) {
     const std::string system = HostName(p, name);
-    host::FileFacts facts;
-    // Nothing to lose; what is there but no plain file the save refuses itself.
-    if (host::StatFile(system, facts) || !facts.regular) return true;
+    const host::FileFacts& facts = check.target.facts;
     const auto& own = p.OwnFiles;
     const auto same = std::find_if(own.begin(), own.end(), [&](const Program::OwnFile& o) {
-        return o.device == facts.device && o.inode == facts.inode;
+        return check.target.exists && o.device == facts.device && o.inode == facts.inode;
     });
-    if (same != own.end() && same->size == facts.size && same->modified == facts.modified) return true;
+    if (same != own.end() && same->size == facts.size && same->modified == facts.modified)
+        return OwnFileState::Unchanged;
     // Its own under that name, since replaced by another file (another
     // editor's save), or changed where it lies.
     const bool ours = same != own.end() ||
                       std::any_of(own.begin(), own.end(), [&](const Program::OwnFile& o) { return o.system == system; });
+    return ours ? OwnFileState::Changed : OwnFileState::NotOwn;
+}
+
+bool AskOverwrite(Program& p, const std::string& question) {
     ScreenBuffer saved;
     SaveScreen(p, 1, 1, 25, 80, &saved[1]);
-    const char answer =
-        YesNoQuestion(p, ours ? "File Changed On Disk! Overwrite (Y/N) " : "File Exists! Overwrite (Y/N) ");
+    const char answer = YesNoQuestion(p, question);
     RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
     return answer == 'Y';
+}
+
+std::string OverwriteQuestion(const Program& p, const FileName& name, const WriteCheck& check) {
+    if (check.verdict != WriteVerdict::Replaces) return "";
+    switch (OwnState(p, name, check)) {
+        case OwnFileState::Unchanged: return "";
+        case OwnFileState::Changed: return "File Changed On Disk! Overwrite (Y/N) ";
+        case OwnFileState::NotOwn: break;
+    }
+    return "File Exists! Overwrite (Y/N) ";
+}
+
+bool ConfirmOverwrite(Program& p, const FileName& name) {
+    const std::string question = OverwriteQuestion(p, name, CheckWrite(p, name));
+    return question.empty() || AskOverwrite(p, question);
 }
 
 std::string OwnFileMark(const Program& p, const std::string& system) {

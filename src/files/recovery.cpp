@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "program.h"
 #include "score/staff_display.h"
+#include "score/undo.h"
 #include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
 #include "sound/instrument_bank.h"
@@ -249,11 +250,13 @@ bool Recover(Program& p, const Orphan& o) {
 }  // namespace
 
 bool KeepRecoveryFile(Program& p) {
-    if (p.SongSaved) {
+    const std::string directory = p.host.StateDirectory();
+    // A change made by a screen that has not yet returned to the main loop
+    // (the instrument editor, a dialog, the import's report) counts at once.
+    if (p.SongSaved && (directory.empty() || !SongChangedSinceStep(p))) {
         RemoveRecoveryFile(p);
         return true;
     }
-    const std::string directory = p.host.StateDirectory();
     if (directory.empty()) return true;
     Record record;
     LocateSong(p, record);

@@ -6,10 +6,11 @@
 
 struct Program;
 
-// At every wait of the main loop: writes the copy when the unsaved song (or
-// its title or location) differs from what the file holds; removes the file
-// once the song is saved. Also what the program does on its way out after a
-// signal. False when a copy was due and could not be written.
+// At every wait for input, on every screen: writes the copy when the unsaved
+// song (or its title or location) differs from what the file holds; a song
+// changed by the screen waiting counts as unsaved. Removes the file once the
+// song is saved. Also what the program does on its way out after a signal.
+// False when a copy was due and could not be written.
 bool KeepRecoveryFile(Program& p);
 // The song is saved or given up: its copy goes.
 void RemoveRecoveryFile(Program& p);

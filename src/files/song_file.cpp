@@ -10,6 +10,7 @@
 #include "files/own_files.h"
 #include "files/recovery.h"
 #include "files/settings.h"
+#include "files/song_writes.h"
 #include "formats/svt_file.h"
 #include "program.h"
 #include "score/song_model.h"
@@ -27,7 +28,7 @@ namespace {
 // What the title field shows inside its dialog: columns 45-69.
 constexpr int kTitleRoom = 25;
 constexpr size_t kLongestBaseName = 16, kLongestFileName = 20;
-constexpr int kOverflow = 6, kInputPastEnd = 62;
+constexpr int kOverflow = 6, kInputPastEnd = 62, kNotAFile = 75;
 void PrintStatusNumber(Program& p, const std::string& text, int row, int column, int width) {
     PrintAt(p, std::string(width, ' '), row, column, 31);
     PrintAt(p, text, row, column, 31);
@@ -82,41 +83,21 @@ void ThrowPendingError(const Program& p) {
     if (DosErrorPending(p)) throw RunTimeError{DosErrorNumber(p)};
 }
 
-void WriteBytes(Program& p, const FileName& name, const std::string& bytes) {
-    WriteFileBlock(p, name, reinterpret_cast<const uint8_t*>(bytes.data()), 1, int(bytes.size()));
+// The line below an error's message that names its file, with the reason
+// when there is room for it.
+std::string AboutLine(const std::string& file, const std::string& reason) {
+    constexpr size_t kRoom = 37;
+    const std::string line = reason.empty() ? file : file + " " + reason;
+    return line.size() <= kRoom ? line : file;
 }
 
 }  // namespace
 
-// The sounds a song is saved with go beside it, NAME.IBK for NAME.SVT, while
-// the cache differs from the built-in bank. Written before the song, and put
-// back as they were when the song cannot be written, so that the two on disk
-// always belong together.
-void WriteSongAndSounds(Program& p, const FileName& song, const std::string& text) {
-    const FileName sounds = CompanionName(song);
-    const bool had = FileExists(p, sounds);
-    ThrowPendingError(p);
-    const std::string old = had ? ReadFileText(p, sounds, kSvtMostBytes) : "";
-    ThrowPendingError(p);
-    const std::string bank = SongSoundsBytes(p);
-    const bool resident = bank.empty();
-    if (!resident) {
-        WriteBytes(p, sounds, bank);
-    } else if (had) {
-        DeleteFile(p, sounds);
-    }
-    ThrowPendingError(p);
-    WriteBytes(p, song, text);
-    if (!DosErrorPending(p)) {
-        // Names are found ignoring case: a bank whose name differs only in
-        // case would be loaded in place of the built-in one.
-        while (resident && FileExists(p, sounds) && !DosErrorPending(p)) DeleteFile(p, sounds);
-        return ThrowPendingError(p);
-    }
-    const int error = DosErrorNumber(p);
-    if (had && !old.empty()) WriteBytes(p, sounds, old);
-    else if (!resident) DeleteFile(p, sounds);
-    throw RunTimeError{error};
+void WriteSongAndSounds(Program& p, const std::vector<SongFile>& plan) {
+    size_t failed = 0;
+    if (WriteSongFiles(p, plan, failed)) return;
+    const SongFile& f = plan[failed];
+    throw RunTimeError{DosErrorNumber(p), f.bank ? AboutLine(ShownFileName(f.write.name), "") : ""};
 }
 
 void SettleSong(Program& p) {
@@ -259,31 +240,39 @@ void ClearBuffer(Program& p) {
 
 namespace {
 
-// NAME.IBK as the screens name it, without its directory.
-std::string SoundsShownName(const FileName& song) {
-    const std::string bank = CompanionName(song).text;
-    const size_t separator = bank.find_last_of("/\\");
-    return separator == std::string::npos ? bank : bank.substr(separator + 1);
-}
-
-// A bank of the song's name with no song of that name beside it is not the
-// sounds of a song: it is some other file, a bank of the user's, which the
-// save would write over or remove. (Where anything stands in the song's
-// place, the save itself fails.)
-bool ConfirmStraySounds(Program& p, const FileName& song) {
-    if (FileExists(p, song) || DirectoryExists(p, song) || !FileExists(p, CompanionName(song))) return true;
-    ScreenBuffer saved;
-    SaveScreen(p, 1, 1, 25, 80, &saved[1]);
-    const char answer = YesNoQuestion(p, SoundsShownName(song) + " Exists! Overwrite (Y/N) ");
-    RestoreScreen(p, 1, 1, 25, 80, &saved[1]);
-    return answer == 'Y';
+// Before a save writes the song and its bank: a bank that cannot be written
+// or removed is refused naming it (a run-time error), and each file the save
+// would replace is asked about, as Save Stavit File asks about the song
+// file: the song's own bank changed on disk since, or a bank that is not the
+// song's: one of the user's, or one with no song of the name beside it
+// ("NAME.IBK Exists! Overwrite (Y/N) "). False when an answer was N.
+bool ConfirmSongSave(Program& p, const std::vector<SongFile>& plan) {
+    for (const SongFile& f : plan)
+        if (f.bank)
+            if (const std::string refusal = SongFileRefusal(f, plan); !refusal.empty())
+                throw RunTimeError{kNotAFile, AboutLine(ShownFileName(f.write.name), refusal)};
+    std::string asked;
+    for (const SongFile& f : plan) {
+        std::string question = OverwriteQuestion(p, f.write.name, f.check);
+        if (f.bank && f.check.verdict == WriteVerdict::Replaces &&
+            OwnState(p, f.write.name, f.check) == OwnFileState::NotOwn) {
+            const bool stray = plan[0].check.verdict == WriteVerdict::New;
+            question = stray || !ForeignBank(p, f, plan).empty() ? ShownFileName(f.write.name) + " Exists! Overwrite (Y/N) "
+                                                                 : "";
+        }
+        // The pair changed on disk is asked about once.
+        if (question.empty() || question == asked) continue;
+        if (!AskOverwrite(p, question)) return false;
+        asked = question;
+    }
+    return true;
 }
 
 // A damaged bank does not keep the user from the notes: the song comes in
 // with the built-in sounds, and the bank stays on disk as it is until the
 // song is saved again.
 void SayDamagedSounds(Program& p, const FileName& song) {
-    const std::string said = SoundsShownName(song) + " is no IBK bank: built-in sounds used";
+    const std::string said = ShownFileName(CompanionName(song)) + " is no IBK bank: built-in sounds used";
     SaveWholeScreen(p);
     PrintAt(p, said.substr(0, 80), 12, std::max(1, 41 - int(said.size()) / 2), 15);
     WaitKeyOrTimeout(p, 3);
@@ -309,16 +298,17 @@ void SaveSongFile(Program& p) {
     if (!SongLocationThere(p)) return BackToEditor(p);
     // The title changes only when the song is written under it.
     std::string title = OfferedTitle(p.SongTitle);
+    std::vector<SongFile> plan;
     do {
         if (!AskFileName(p, title, "SAVE SONG FILE", ".SVT")) {
             RestoreWholeScreen(p);
             return BackToEditor(p);
         }
-    } while (!ConfirmOverwrite(p, LocatedFile(p, &Program::SongPath, title)) ||
-             !ConfirmStraySounds(p, LocatedFile(p, &Program::SongPath, title)));
-    const FileName file = LocatedFile(p, &Program::SongPath, title);
-    WriteSongAndSounds(p, file, SongText(p));
-    KeepOwnFile(p, file);
+        plan = PlanSongSave(p, LocatedFile(p, &Program::SongPath, title), "");
+    } while (!ConfirmSongSave(p, plan));
+    plan[0].write.bytes = SongText(p);
+    WriteSongAndSounds(p, plan);
+    KeepOwnFiles(p, plan);
     p.SongTitle = title;
     MarkSongSaved(p);
     RemoveRecoveryFile(p);
@@ -357,6 +347,7 @@ void LoadNamedSongFile(Program& p, const std::string& name) {
     ShowSong(p);
     ForgetOwnFiles(p);
     KeepOwnFile(p, LocatedFile(p, &Program::SongPath, name));
+    KeepOwnFile(p, CompanionName(LocatedFile(p, &Program::SongPath, name)));
     p.SongTitle = name;
     ShowInfoLine(p);
     StartHistory(p);
@@ -375,6 +366,8 @@ FileName CompanionName(const FileName& song) {
 }
 
 bool ReadSongFile(Program& p, const FileName& fileName, bool* soundsDamaged) {
+    // A save of the pair that a kill cut short is completed first.
+    FinishCutWrites(p, fileName);
     const std::string text = ReadSongBytes(p, fileName);
     // The sounds are read first: unless the caller takes the built-in ones
     // instead, a song whose sounds cannot be read is not loaded, so that
@@ -409,8 +402,9 @@ void CreateSongFile(Program& p) {
         RestoreWholeScreen(p);
         return BackToEditor(p);
     }
-    AskSongTitle(p, p.SongTitle, "SET SONG TITLE");  // as typed; Esc keeps the old title
+    // Given up before the title is asked: the title dialog keeps no copy of it.
     p.SongSaved = true;
+    AskSongTitle(p, p.SongTitle, "SET SONG TITLE");  // as typed; Esc keeps the old title
     ForgetOwnFiles(p);  // a new song: the old one's file is no longer its own
     RestoreWholeScreen(p);
     ClearSong(p);

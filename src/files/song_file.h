@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "disk/dos_files.h"
+#include "files/song_writes.h"
 
 struct Program;
 
@@ -32,10 +34,10 @@ void LoadNamedSongFile(Program& p, const std::string& name);
 bool ReadSongFile(Program& p, const FileName& fileName, bool* soundsDamaged = nullptr);
 // NAME.IBK beside NAME.SVT: the file the song's sounds are kept in.
 FileName CompanionName(const FileName& song);
-// Writes the song file's text and, while the cache differs from the built-in
-// bank, its sounds beside it (an old NAME.IBK goes otherwise); a failure is
-// a run-time error, with the files on disk as they were.
-void WriteSongAndSounds(Program& p, const FileName& song, const std::string& text);
+// Writes the song file and its sounds beside it as PlanSongSave planned
+// them, as one; a failure is a run-time error (naming the bank when it is
+// about the bank), with the files on disk as they were.
+void WriteSongAndSounds(Program& p, const std::vector<SongFile>& plan);
 // The not-saved question: "Y" or "N". A "Y" gives up the song's recovery file.
 char ConfirmDiscard(Program& p);
 // The song file's bytes for the song as it stands, the model untouched.

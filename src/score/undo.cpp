@@ -131,11 +131,6 @@ UndoStep Differences(const Song& song, Song& last) {
     return s;
 }
 
-void SetSongSaved(Program& p) {
-    const UndoHistory& u = p.Undo;
-    p.SongSaved = u.savedKnown && SameSong(u.saved, p.song);
-}
-
 // The page to show after a step: the current one when it holds a measure
 // the step changed, or when the step changed none; else that of the first.
 int PageOfStep(const Program& p, const UndoStep& s) {
@@ -163,6 +158,13 @@ void ApplyStep(Program& p, const UndoStep& s, bool back) {
 }
 
 }  // namespace
+
+void SetSongSaved(Program& p) {
+    const UndoHistory& u = p.Undo;
+    p.SongSaved = u.savedKnown && SameSong(u.saved, p.song);
+}
+
+bool SongChangedSinceStep(const Program& p) { return p.Undo.started && !SameSong(p.Undo.last, p.song); }
 
 void StartHistory(Program& p) {
     // Empty measures at the end are no part of the song, as after every step.

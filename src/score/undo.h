@@ -15,6 +15,12 @@ struct Program;
 void StartHistory(Program& p);
 // The song has just been written to its file.
 void MarkSongSaved(Program& p);
+// SongSaved set exactly when the song equals the one last loaded or saved,
+// at once, for a screen that changes the song outside the main loop.
+void SetSongSaved(Program& p);
+// The song differs from the copy of it the last step left: an operation
+// under way (a dialog, an editor of its own) has changed it.
+bool SongChangedSinceStep(const Program& p);
 // At the end of a pass: a change to the song since the last step becomes a
 // step (dropping the steps that could be redone), and SongSaved is set
 // exactly when the song equals the one last loaded or saved.

@@ -13,9 +13,14 @@ void EndWhenAsked(Program& p) {
     if (int signal = p.host.EndSignal()) throw ProgramEnd{signal};
 }
 
+void BeforeWaiting(Program& p) {
+    if (p.BeforeWait) p.BeforeWait(p);
+}
+
 }  // namespace
 
 std::string PollEditingKey(Program& p) {
+    BeforeWaiting(p);
     Flush(p);
     std::string key = std::move(p.KeyLeft);
     p.KeyLeft.clear();
@@ -81,6 +86,7 @@ void ShapeCursor(Program& p, int startLine, int endLine) {
 void ShowCursor(Program& p, bool visible) { p.Cursor.visible = visible; }
 
 void Pause(Program& p, double seconds) {
+    BeforeWaiting(p);
     Flush(p);
     double start = p.host.Now();
     for (;;) {
@@ -104,6 +110,7 @@ void PauseUntilKey(Program& p, double seconds) {
 }
 
 void WaitKeyOrTimeout(Program& p, int seconds) {
+    BeforeWaiting(p);
     Flush(p);
     double end = p.host.Now() + seconds;
     for (;;) {

@@ -59,7 +59,11 @@ void ShowErrorBox(Program& p, const std::string& message, int column, const std:
 
 }  // namespace
 
-void RunTimeErrorBox(Program& p, int errorNumber) { ShowErrorBox(p, MessageFor(errorNumber).trapText, 32); }
+void RunTimeErrorBox(Program& p, int errorNumber, const std::string& about) {
+    const std::string message = MessageFor(errorNumber).trapText;
+    // With a line below, the message is centred above it.
+    ShowErrorBox(p, message, about.empty() ? 32 : kLeft + 2 + (kRight - kLeft - 3 - int(message.size())) / 2, about);
+}
 
 void DosErrorBox(Program& p, int errorNumber) { ShowErrorBox(p, MessageFor(errorNumber).boxText, 30); }
 

@@ -6,8 +6,9 @@
 struct Program;
 
 // The error box with the message of a run-time error (a failed save or
-// load), until a key; the screen below it is put back.
-void RunTimeErrorBox(Program& p, int errorNumber);
+// load), until a key; the screen below it is put back. about, when given,
+// names the file below the message.
+void RunTimeErrorBox(Program& p, int errorNumber, const std::string& about = "");
 // The same box for dialogs that get an error number back; returns.
 void DosErrorBox(Program& p, int errorNumber);
 // The same box for a file the program cannot read: "FILE LOAD ERROR ! !" and

@@ -16,18 +16,19 @@ void StopMusicIfPlaying(Program& p) {
 
 }  // namespace
 
-void ErrorTrap(Program& p, int errorNumber) {
+void ErrorTrap(Program& p, int errorNumber, std::string about) {
     // Each failure of the save it offers shows its own message and offers the
     // save again, until the save succeeds or is cancelled. Files are closed by
     // the operations that opened them on every way out.
     for (;;) {
-        RunTimeErrorBox(p, errorNumber);
+        RunTimeErrorBox(p, errorNumber, about);
         RestoreWholeScreen(p);
         try {
             SaveSongFile(p);
             return;
         } catch (const RunTimeError& again) {
             errorNumber = again.number;
+            about = again.about;
         }
     }
 }

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <string>
 
-#include "files/recovery.h"
 #include "program.h"
 #include "score/measure_block.h"
 #include "score/note_entry.h"
@@ -198,8 +197,8 @@ void PassAction(Program& p) {
     ShowCursor(p, !p.MouseOn || p.KeyboardCursorOn);
     p.SavedRow = p.CursorRow;
     p.SavedColumn = p.CursorColumn;
-    // About to wait for input: the last change reaches the recovery file first.
-    KeepRecoveryFile(p);
+    // About to wait for input: the last change reaches the recovery file
+    // first (start-up has every wait keep it).
     std::string key = PollEditingKey(p);
     // The wheel waits for a pass without a key, so that no key is lost to it.
     if (p.MouseOn && key.empty() && MouseMotionAction(p)) return;
@@ -300,7 +299,7 @@ void MainLoop(Program& p) {
         try {
             MainLoopPass(p);
         } catch (const RunTimeError& e) {
-            ErrorTrap(p, e.number);
+            ErrorTrap(p, e.number, e.about);
         }
     }
 }

@@ -240,7 +240,7 @@ bool RunMenuItem(Program& p, int entry, int choice) {
         item->operation(p);
         if (item->overScreen) RestoreWholeScreen(p);
     } catch (const RunTimeError& e) {
-        ErrorTrap(p, e.number);
+        ErrorTrap(p, e.number, e.about);
     }
     if (releaseAfter) ReleaseTitle(p, entry);
     if (!item->keepsCursor) {

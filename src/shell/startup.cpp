@@ -54,6 +54,7 @@ void DrawStatusBar(Program& p) {
 }
 
 bool Startup(Program& p) {
+    p.BeforeWait = [](Program& q) { KeepRecoveryFile(q); };
     for (int v = 1; v <= kVoices; ++v) p.song.VoiceVelocity[v] = 100;
     LoadResidentBank(p);
     // An unreadable settings file is reported and start-up goes on, so the

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "program.h"
+#include "score/undo.h"
 #include "screen/keyboard_mouse.h"
 #include "sound/sound_driver.h"
 
@@ -54,6 +55,8 @@ void EditorSetSlot(Program& p, InstrumentEditorState& e, const uint8_t* record, 
     p.song.InstrumentNames[e.slot] = name;
     p.song.InstrumentOrigins[e.slot] = origin;
     NameVoices(p, e.slot);
+    // Unsaved at once, so the recovery copy has the change while the editor is open.
+    SetSongSaved(p);
     EditorSoundChange(p, e);
 }
 

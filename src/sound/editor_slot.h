@@ -37,8 +37,9 @@ struct InstrumentEditorState {
     std::string message;
 };
 
-// The record and its name into the edited slot, kept to undo; a held test
-// note sounds it at once, and the voices that play the slot take its name.
+// The record and its name into the edited slot, kept to undo; the song is
+// unsaved from then on unless that is the song as saved; a held test note
+// sounds it at once, and the voices that play the slot take its name.
 // origin: the built-in instrument a renamed sound was edited from (one from
 // a file has none: its own name gives its program).
 void EditorSetSlot(Program& p, InstrumentEditorState& e, const uint8_t* record, const std::string& name,

@@ -8,6 +8,7 @@
 #include "formats/instrument_record.h"
 #include "program.h"
 #include "score/staff_display.h"
+#include "score/undo.h"
 #include "screen/dialogs.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
@@ -254,6 +255,7 @@ void ApplyEdit(Program& p, InstrumentEditorState& e, const SlotEdit& edit, bool 
     p.song.InstrumentNames[edit.slot] = back ? edit.nameBefore : edit.nameAfter;
     p.song.InstrumentOrigins[edit.slot] = back ? edit.originBefore : edit.originAfter;
     NameVoices(p, edit.slot);
+    SetSongSaved(p);
 }
 
 void UndoEdit(Program& p, InstrumentEditorState& e) {

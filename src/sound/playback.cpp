@@ -157,14 +157,19 @@ void PlayFromHere(Program& p, int measure) {
 }
 
 void PlayVoice(Program& p) {
+    // The card is looked for before the velocities are set aside: while the
+    // notice waits, the song (and its recovery copy) keeps its own.
+    PreviewOff(p);
+    if (!CheckSoundHardware(p)) {
+        p.PlayVoiceActive = false;
+        return;
+    }
     p.PlayVoiceActive = true;
     for (int v = 1; v <= kVoices; ++v) {
         p.SavedVelocities[v] = p.song.VoiceVelocity[v];
         if (v != p.CurrentVoice) p.song.VoiceVelocity[v] = 0;
     }
     PlayVoiceEnd end{p};
-    PreviewOff(p);
-    if (!CheckSoundHardware(p)) return;
     ConvertSong(p);  // which starts the music at its end
     // A conversion that ran and was refused leaves the image all zero; with no
     // measures it does not run at all.

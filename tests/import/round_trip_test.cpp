@@ -322,10 +322,29 @@ TEST(ImportSounds, SongFileOfACmfFileKeepsItsInstruments) {
     EXPECT_NE(file.substr(records, 16 * 10).find(image.substr(40, 16)), std::string::npos)
         << "voice 1 does not play one of the file's instruments";
 
+    // A song of the built-in sounds leaves no bank of its own beside it; a
+    // bank of other names there is some other song's, and is left alone.
     WriteBytes(dir / "four.svt", SongText(FourQuarters()));
     ASSERT_EQ(RunStavit({"-o", "four.cmf", "four.svt"}, dir.path.string()).status, 0);
-    WriteBytes(dir / "back.IBK", ReadBytes(dir / "michael.IBK"));
-    ASSERT_EQ(RunStavit({"-o", "back.svt", "four.cmf"}, dir.path.string()).status, 0);
+    const std::string other = ReadBytes(dir / "michael.IBK");
+    WriteBytes(dir / "back.IBK", other);
+    r = RunStavit({"-o", "back.svt", "four.cmf"}, dir.path.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("stavit: 'back.IBK' is not the song's bank (other instrument names): left as it is\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadBytes(dir / "back.IBK"), other);
+    EXPECT_FALSE(std::filesystem::exists(dir / "back.svt"));
+    // One of the built-in names, as an earlier save of such a song left it.
+    std::string stale = other;
+    for (int k = 0; k < 16; ++k) stale.replace(0x804 + 9 * k, 9, std::string(9, '\0'));
+    const char* const kBuiltIn[16] = {"PIANOJ",   "ORGANJ",  "ELORGANJ", "BANJO",  "CLARINET", "TROMBONJ",
+                                      "STELGTRJ", "FLUTEJ",  "STRINGS1", "TRUMPETJ", "GUITAR1", "SAXJ",
+                                      "TUBA1",    "BDRUM1",  "CYMBAL1",  "SYNSNR2"};
+    for (int k = 0; k < 16; ++k) stale.replace(0x804 + 9 * k, std::string(kBuiltIn[k]).size(), kBuiltIn[k]);
+    WriteBytes(dir / "back.IBK", stale);
+    r = RunStavit({"-o", "back.svt", "four.cmf"}, dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "back.IBK"));
 }
 

@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 
 #include "host/code_page_437.h"
+#include "host/files/state_files.h"
 
 namespace host {
 
@@ -119,9 +122,14 @@ pid_t TemporaryOwner(const std::string& name) {
     return pid_t(std::stol(middle.substr(0, dash)));
 }
 
+void FinishCutIn(const std::string& directory);
+
 // A save cut short by a kill leaves its temporary file behind; the next save
-// in that directory removes those of ours whose process no longer runs.
+// in that directory removes those of ours whose process no longer runs, once
+// the changes noted to go together are complete (their new files are
+// temporary files too).
 void RemoveLeftovers(const std::string& directory) {
+    FinishCutIn(directory);
     DIR* dir = opendir(directory.c_str());
     if (!dir) return;
     while (dirent* entry = readdir(dir)) {
@@ -464,5 +472,260 @@ FileFailure DeleteNamedFile(const std::string& name) {
     if (unlink(path.c_str()) != 0) return FromErrno(errno, path);
     return {};
 }
+
+WriteTarget FindWriteTarget(const std::string& name) {
+    WriteTarget t;
+    const std::string path = FollowedLinks(LookedUp(name));
+    const size_t slash = path.rfind('/');
+    t.base = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct stat st;
+    if (stat(DirectoryOf(path).c_str(), &st) != 0) {
+        t.failure = FromErrno(errno, path);
+        return t;
+    }
+    t.directoryDevice = st.st_dev;
+    t.directoryInode = st.st_ino;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) t.failure = FromErrno(errno, path);
+        return t;
+    }
+    t.exists = true;
+    t.directory = S_ISDIR(st.st_mode);
+    t.regular = S_ISREG(st.st_mode);
+    t.facts.exists = !t.directory;
+    t.facts.directory = t.directory;
+    t.facts.regular = t.regular;
+    t.facts.readOnly = (st.st_mode & S_IWUSR) == 0;
+    t.facts.size = t.regular ? st.st_size : 0;
+    t.facts.device = st.st_dev;
+    t.facts.inode = st.st_ino;
+    t.facts.modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    return t;
+}
+
+bool SameTarget(const WriteTarget& a, const WriteTarget& b) {
+    if (a.exists != b.exists) return false;
+    if (a.exists) return a.facts.device == b.facts.device && a.facts.inode == b.facts.inode;
+    return a.directoryDevice == b.directoryDevice && a.directoryInode == b.directoryInode && a.base == b.base;
+}
+
+namespace {
+
+// One change of files that go together: a complete temporary file put in
+// its file's place, or a file removed (only while it is still the file that
+// was there: another program may have made a new one since).
+struct Step {
+    size_t change = 0;
+    bool remove = false;
+    std::string temporary, target;
+    unsigned long long device = 0, inode = 0;
+};
+
+constexpr char kNoteSuffix[] = ".pair";
+constexpr char kNoteHeading[] = "stavit changes 1";
+constexpr size_t kLongestNote = 1 << 16;
+
+std::string Absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char* here = getcwd(nullptr, 0);
+    if (!here) return path;
+    const std::string whole = Joined(here, path);
+    std::free(here);
+    return whole;
+}
+
+// A path in a note: every byte up to the blank, "%" and DEL as %HH, so that
+// blanks can part the fields and line ends the steps.
+std::string NoteField(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        const unsigned char b = (unsigned char)c;
+        if (b <= 0x20 || b == 0x7F || c == '%') {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string FieldText(const std::string& field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '%' && i + 2 < field.size() && std::isxdigit((unsigned char)field[i + 1]) &&
+            std::isxdigit((unsigned char)field[i + 2])) {
+            out += char(std::stoi(field.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::string NoteText(const std::vector<Step>& steps) {
+    const ProcessMark me = ThisProcess();
+    std::string text = std::string(kNoteHeading) + "\npid " + std::to_string(me.pid) + "\nstarted " +
+                       std::to_string(me.started) + "\n";
+    for (const Step& s : steps)
+        text += s.remove ? "remove " + NoteField(Absolute(s.target)) + " " + std::to_string(s.device) + " " +
+                               std::to_string(s.inode) + "\n"
+                         : "put " + NoteField(Absolute(s.temporary)) + " " + NoteField(Absolute(s.target)) + "\n";
+    return text;
+}
+
+// The steps of a note and the process that wrote it; false for a text that
+// is no whole note (one being written is a temporary file, never a note).
+bool ReadNote(const std::string& text, std::vector<Step>& steps, ProcessMark& owner) {
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kNoteHeading) return false;
+    bool ended = false;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind, a, b;
+        fields >> kind >> a;
+        if (kind == "pid") owner.pid = std::atol(a.c_str());
+        else if (kind == "started") owner.started = std::atoll(a.c_str());
+        else if (kind == "put" && fields >> b) steps.push_back({0, false, FieldText(a), FieldText(b)});
+        else if (kind == "remove") {
+            Step s{0, true, "", FieldText(a)};
+            if (!(fields >> s.device >> s.inode)) return false;
+            steps.push_back(s);
+        } else if (kind == "end") ended = true;
+        else return false;
+    }
+    return ended && owner.pid > 0;
+}
+
+// Each step that is not done yet, in order: a temporary file gone has been
+// put in place, a file gone or replaced has been removed. False, with the
+// step that failed, when one could not be done.
+bool ApplySteps(const std::vector<Step>& steps, size_t& failedStep, FileFailure& failure) {
+    bool all = true;
+    std::vector<std::string> directories;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        struct stat st;
+        FileFailure f;
+        if (s.remove) {
+            if (lstat(s.target.c_str(), &st) == 0 && st.st_dev == s.device && st.st_ino == s.inode &&
+                unlink(s.target.c_str()) != 0 && errno != ENOENT)
+                f = FromErrno(errno, s.target);
+        } else if (lstat(s.temporary.c_str(), &st) == 0 && rename(s.temporary.c_str(), s.target.c_str()) != 0) {
+            f = FromErrno(errno, s.target);
+        }
+        if (f && all) {
+            all = false;
+            failedStep = i;
+            failure = f;
+        }
+        const std::string directory = DirectoryOf(s.target);
+        if (std::find(directories.begin(), directories.end(), directory) == directories.end())
+            directories.push_back(directory);
+    }
+    for (const std::string& directory : directories) {
+        Descriptor dir;
+        dir.fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir.fd >= 0) fsync(dir.fd);
+    }
+    return all;
+}
+
+// The note goes once its steps are done, and that reaches the disk: a note
+// found again later would remove a file made since.
+void RemoveNote(const std::string& note) {
+    unlink(note.c_str());
+    Descriptor dir;
+    dir.fd = open(DirectoryOf(note).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd >= 0) fsync(dir.fd);
+}
+
+void FinishCutIn(const std::string& directory) {
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return;
+    std::vector<std::string> notes;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, sizeof kTemporaryPrefix - 1, kTemporaryPrefix) == 0 && name.size() > sizeof kNoteSuffix &&
+            name.compare(name.size() - (sizeof kNoteSuffix - 1), sizeof kNoteSuffix - 1, kNoteSuffix) == 0)
+            notes.push_back(Joined(directory, name));
+    }
+    closedir(dir);
+    for (const std::string& note : notes) {
+        struct stat st;
+        if (lstat(note.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+        std::vector<Step> steps;
+        ProcessMark owner;
+        const std::string text = ReadStateFile(note, kLongestNote);
+        if (!ReadNote(text, steps, owner)) continue;
+        if (owner.pid != ThisProcess().pid && ProcessRuns(owner)) continue;  // still at it
+        size_t failedStep = 0;
+        FileFailure failure;
+        if (ApplySteps(steps, failedStep, failure)) RemoveNote(note);
+    }
+}
+
+}  // namespace
+
+FileFailure ReplaceTogether(const std::vector<FileChange>& changes, size_t& failed) {
+    std::vector<Step> steps;
+    failed = 0;
+    auto abandon = [&](size_t change, FileFailure f) {
+        for (const Step& s : steps)
+            if (!s.remove) unlink(s.temporary.c_str());
+        failed = change;
+        return f;
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const FileChange& c = changes[i];
+        if (c.remove) {
+            const std::string path = LookedUp(c.name);
+            struct stat st;
+            if (lstat(path.c_str(), &st) != 0) {
+                if (errno == ENOENT) continue;
+                return abandon(i, FromErrno(errno, path));
+            }
+            if (S_ISDIR(st.st_mode)) return abandon(i, Dos(5));
+            steps.push_back({i, true, "", path, st.st_dev, st.st_ino});
+            continue;
+        }
+        Replacement r;
+        if (FileFailure f = BeginReplacement(c.name, r)) return abandon(i, f);
+        FileFailure f = WriteAll(r.fd, c.bytes.data(), c.bytes.size(), r.path);
+        if (!f && fsync(r.fd) != 0) f = FromErrno(errno, r.path);
+        if (close(r.fd) != 0 && !f) f = FromErrno(errno, r.path);
+        steps.push_back({i, false, r.temporary, r.path});
+        if (f) return abandon(i, f);
+    }
+    // One step is one rename or one removal: nothing to note.
+    std::string note;
+    if (steps.size() > 1) {
+        static std::atomic<unsigned> serial{0};
+        note = Joined(DirectoryOf(LookedUp(changes[0].name)), kTemporaryPrefix + std::to_string(getpid()) + "-" +
+                                                                   std::to_string(++serial) + kNoteSuffix);
+        const std::string text = NoteText(steps) + "end\n";
+        Replacement r;
+        FileFailure f = BeginBeside(note, nullptr, r);
+        if (!f) f = WritePiece(r, text.data(), text.size());
+        if (!f) f = EndReplacement(r, true);
+        else EndReplacement(r, false);
+        if (f) return abandon(0, f);
+    }
+    size_t failedStep = 0;
+    FileFailure failure;
+    if (!ApplySteps(steps, failedStep, failure)) {
+        // The note stays: the next read of these files completes them.
+        failed = steps[failedStep].change;
+        return failure;
+    }
+    if (!note.empty()) RemoveNote(note);
+    return {};
+}
+
+void FinishCutReplacements(const std::string& name) { FinishCutIn(DirectoryOf(LookedUp(name))); }
 
 }  // namespace host

@@ -91,6 +91,41 @@ FileFailure EndReplacement(Replacement& r, bool keep);
 // refused with code 5.
 FileFailure DeleteNamedFile(const std::string& name);
 
+// The file a write of the name replaces or creates: the name looked up as DOS
+// would, then followed through its links (to a file that does not exist yet
+// too). A file that is there is known by its device and inode; one that is
+// not yet, by its directory's and its name there. failure: the system could
+// not say (a directory on the way is missing or cannot be searched).
+struct WriteTarget {
+    FileFailure failure;
+    bool exists = false;
+    bool regular = false;    // a plain file, not a device, pipe, socket or directory
+    bool directory = false;
+    FileFacts facts;         // of the file that is there
+    unsigned long long directoryDevice = 0, directoryInode = 0;
+    std::string base;        // the last part of the name the links end at
+};
+WriteTarget FindWriteTarget(const std::string& name);
+// Both names write the same file.
+bool SameTarget(const WriteTarget& a, const WriteTarget& b);
+
+// Files that belong together (a song and the bank beside it) replaced or
+// removed as one. Every new file is written whole beside its old one first;
+// a failure then leaves every old file as it was (failed: the change it is
+// about). Then a note of what is to be put in place is written beside the
+// first file, the files are put in place and removed, and the note goes. A
+// kill after the note leaves it for FinishCutReplacements, which completes
+// the changes, so the files are the old ones all together or the new ones.
+struct FileChange {
+    std::string name;
+    std::string bytes;
+    bool remove = false;  // the file goes (a symbolic link itself); none there is no failure
+};
+FileFailure ReplaceTogether(const std::vector<FileChange>& changes, size_t& failed);
+// Before the files beside this name are read: changes that a process which
+// no longer runs (or this one) noted and did not complete are completed.
+void FinishCutReplacements(const std::string& name);
+
 // DOS wildcards * and ? over the whole name, letters compared without case.
 bool MaskMatches(const std::string& pattern, const std::string& name);
 
