@@ -101,9 +101,10 @@ bool OutputWritable(Program& p, const std::string& out, const std::vector<host::
 
 // The song file's bank, written over or removed by a .svt output: refused,
 // naming it, when it is an input, the song file itself or another output,
-// no plain file, or a bank of the user's (the command line asks nothing).
+// no plain file, or (once the song is made, for it is asked of its names) a
+// bank of the user's: the command line asks nothing.
 bool SongBankWritable(Program& p, const ExportRequest& request, const std::string& out,
-                      const std::vector<SongFile>& plan) {
+                      const std::vector<SongFile>& plan, bool songMade) {
     for (const SongFile& f : plan) {
         if (!f.bank) continue;
         const std::string bank = GivenName(f.write.name);
@@ -116,7 +117,7 @@ bool SongBankWritable(Program& p, const ExportRequest& request, const std::strin
                 SayOf(bank, "is also the output '" + other + "'");
                 return false;
             }
-        if (const std::string foreign = ForeignBank(p, f, plan); !foreign.empty()) {
+        if (const std::string foreign = songMade ? ForeignBank(p, f, plan) : ""; !foreign.empty()) {
             SayOf(bank, "is not the song's bank (" + foreign + "): left as it is");
             return false;
         }
@@ -367,8 +368,13 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
     host::FileFacts facts;
     if (!InputReadable(request.input, input, facts)) return 1;
     const std::vector<host::WriteTarget> inputs = InputFiles(p, request.input, input);
-    for (const std::string& out : request.outputs)
+    for (const std::string& out : request.outputs) {
         if (!OutputWritable(p, out, inputs)) return 1;
+        // Where the bank beside a song file goes is known before the song is.
+        if (KindOfName(out) == ExportKind::Song &&
+            !SongBankWritable(p, request, out, PlanSongSave(p, SystemFileName(out), "", inputs), false))
+            return 1;
+    }
     const bool songOut = std::any_of(request.outputs.begin(), request.outputs.end(),
                                      [](const std::string& out) { return FromSong(KindOfName(out)); });
     const bool imported = request.import || input == ExportKind::Midi || input == ExportKind::MusicXml ||
@@ -392,7 +398,7 @@ int RunExports(Program& p, host::BatchHost& batch, const ExportRequest& request)
     for (const std::string& out : request.outputs) {
         if (KindOfName(out) != ExportKind::Song) continue;
         plans.push_back(PlanSongSave(p, SystemFileName(out), "", inputs));
-        if (!SongBankWritable(p, request, out, plans.back())) return 1;
+        if (!SongBankWritable(p, request, out, plans.back(), true)) return 1;
     }
     size_t plan = 0;
     bool rendered = false;

@@ -43,16 +43,19 @@ std::vector<SongFile> PlanSongSave(Program& p, const FileName& song, const std::
     std::vector<host::WriteTarget> notTheBank = kept;
     notTheBank.push_back(plan[0].check.target);
     const FileName bank = CompanionName(song);
+    const std::vector<FileName> banks = NamesIgnoringCase(p, bank);
     const std::string bytes = SongSoundsBytes(p);
     const WriteCheck there = CheckWrite(p, bank, notTheBank);
     if (!bytes.empty()) {
-        plan.push_back({{bank, bytes}, there, true});
+        // Written over the file a load would read, named as it is on disk.
+        const FileName& written = banks.empty() ? bank : banks.front();
+        plan.push_back({{written, bytes}, CheckWrite(p, written, notTheBank), true});
         return plan;
     }
     // A load reads no directory as a bank; a pipe or a device it would.
     if (there.verdict == WriteVerdict::NotAFile && !there.target.directory)
         plan.push_back({{bank, "", true}, there, true});
-    for (const FileName& name : NamesIgnoringCase(p, bank))
+    for (const FileName& name : banks)
         plan.push_back({{name, "", true}, CheckWrite(p, name, notTheBank), true});
     return plan;
 }

@@ -12,10 +12,16 @@ void Trim(std::string& t) {
 
 }  // namespace
 
+std::string BlankControlBytes(std::string name) {
+    for (char& c : name)
+        if ((unsigned char)c < 0x20 || (unsigned char)c == 0x7F) c = ' ';
+    return name;
+}
+
 std::string FieldName(const uint8_t* field, size_t size) {
     size_t n = 0;
     while (n < size && field[n] != 0) ++n;
-    std::string name(reinterpret_cast<const char*>(field), n);
+    std::string name = BlankControlBytes(std::string(reinterpret_cast<const char*>(field), n));
     Trim(name);
     name.resize(std::min(name.size(), kInstrumentNameLength));
     Trim(name);

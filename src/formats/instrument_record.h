@@ -26,9 +26,12 @@ enum class InstrumentFileError {
     NoInstrument,       // a bank without an instrument in use
 };
 
-// A name of a file's fixed field: up to its first 00h, blanks trimmed, cut
-// to what the screens show.
+// A name of a file's fixed field: up to its first 00h, control bytes blank,
+// blanks trimmed, cut to what the screens show.
 std::string FieldName(const uint8_t* field, size_t size);
+// Control bytes (01h-1Fh, 7Fh) blank: no name read from a file (or from a
+// file's name) carries one into the names the program writes.
+std::string BlankControlBytes(std::string name);
 
 // Little-endian fields; the caller has checked that they lie inside bytes.
 inline int Word(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | (bytes[at + 1] << 8); }

@@ -5,6 +5,7 @@
 #include "disk/dos_files.h"
 #include "files/file_picker.h"
 #include "files/settings.h"
+#include "formats/instrument_record.h"
 #include "formats/sbi_file.h"
 #include "program.h"
 #include "screen/dialogs.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The slot's name from the chosen file: without its extension, trimmed.
 std::string SlotName(const std::string& chosen) {
-    std::string base = chosen.size() >= 4 ? chosen.substr(0, chosen.size() - 4) : chosen;
+    std::string base = BlankControlBytes(chosen.size() >= 4 ? chosen.substr(0, chosen.size() - 4) : chosen);
     return Trim(Trim(base).substr(0, kInstrumentNameLength));
 }
 

@@ -8,6 +8,7 @@
 #include "files/settings.h"
 #include "files/song_file.h"
 #include "formats/instrument_banks.h"
+#include "formats/instrument_record.h"
 #include "formats/sbi_file.h"
 #include "program.h"
 #include "screen/dialogs.h"
@@ -23,7 +24,7 @@ constexpr int kPerColumn = 20, kColumns = 4, kPerPage = kPerColumn * kColumns, k
 
 // A file name without its location and extension, for a name the file does not give.
 std::string BaseName(const std::string& chosen) {
-    std::string base = chosen.substr(0, chosen.find_last_of('.'));
+    std::string base = BlankControlBytes(chosen.substr(0, chosen.find_last_of('.')));
     return Trim(Trim(base).substr(0, kInstrumentNameLength));
 }
 

@@ -147,6 +147,14 @@ inline std::string SineCmf(const std::string& music) {
     return image + music;
 }
 
+// Two quarter notes A4 and B4 of the sine instrument: a song made of it keeps
+// that instrument in a bank beside it.
+inline std::string TwoSineNotes() {
+    return SineCmf(std::string("\x00\xC0\x00\x00\x90\x45\x7F\x30\x80\x45\x00\x00\x90\x47\x7F\x30\x80\x47\x00"
+                               "\x00\xFF\x2F\x00",
+                               23));
+}
+
 // One note that sounds, held, for about 48 days.
 inline std::string EndlessCmf(bool sounding) {
     return SineCmf(std::string("\x00\xC0\x00\x00\x90\x45", 6) + std::string(1, sounding ? '\x7F' : '\x00') +

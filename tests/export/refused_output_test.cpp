@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "export_fixture.h"
@@ -150,6 +153,215 @@ TEST(PlayableCmf, EitherMarkSuffices) {
     Outcome r = RunStavit({"-o", "t.wav", "t.cmf"}, dir.path.string());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir / "t.wav"));
+}
+
+// --- The input in disguise ---------------------------------------------------
+//
+// Every file a conversion writes, each output and the bank beside a song
+// file, is refused when it is the input under another name: a symbolic link,
+// a case twin (found ignoring case, here of a link), a hard link, or a link
+// through another mount of the input's directory. The message names the file
+// that is the cause, and the input stays as it was, byte for byte.
+
+enum class Disguise { SymbolicLink, CaseTwin, HardLink, BindMount };
+
+struct DisguiseCase {
+    const char* name;
+    Disguise disguise;
+    const char* output;  // as given to -o
+    const char* cause;   // the file that is the input
+    const char* named;   // as the message names it
+};
+
+// A directory mounted again at another place for the test; mounted is false
+// where the test may not mount.
+struct BindMount {
+    fs::path at;
+    bool mounted = false;
+    BindMount(const fs::path& from, const fs::path& to) : at(to) {
+        fs::create_directory(to);
+        const std::string command = "mount --bind '" + from.string() + "' '" + to.string() + "' 2>/dev/null";
+        mounted = geteuid() == 0 && std::system(command.c_str()) == 0;
+    }
+    ~BindMount() {
+        if (mounted) (void)!std::system(("umount '" + at.string() + "'").c_str());
+    }
+};
+
+class Disguised : public ::testing::TestWithParam<DisguiseCase> {};
+
+TEST_P(Disguised, IsRefusedNamingTheCauseAndTheInputKept) {
+    const DisguiseCase& c = GetParam();
+    WorkDir dir;
+    fs::create_directory(dir.path / "in");
+    const std::string input = TwoSineNotes();
+    WriteBytes(dir / "in/song.cmf", input);
+    std::unique_ptr<BindMount> mount;
+    const std::string cause = dir / c.cause;
+    switch (c.disguise) {
+        case Disguise::SymbolicLink: fs::create_symlink("in/song.cmf", cause); break;
+        case Disguise::CaseTwin: {
+            // The lower-case name of the cause, which the program finds ignoring case.
+            std::string lower = c.cause;
+            for (char& ch : lower) ch = char(std::tolower((unsigned char)ch));
+            fs::create_symlink("in/song.cmf", dir.path / lower);
+            break;
+        }
+        case Disguise::HardLink: fs::create_hard_link(dir.path / "in/song.cmf", cause); break;
+        case Disguise::BindMount:
+            mount = std::make_unique<BindMount>(dir.path / "in", dir.path / "again");
+            if (!mount->mounted) GTEST_SKIP() << "cannot bind-mount a directory here (needs root and mount rights)";
+            fs::create_symlink("again/song.cmf", cause);
+            break;
+    }
+    const std::set<std::string> before = Names(dir);
+    Outcome r = RunStavit({"-o", c.output, "in/song.cmf"}, dir.path.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("stavit: '") + c.named + "' is the input file\n");
+    EXPECT_EQ(ReadBytes(dir / "in/song.cmf"), input);
+    EXPECT_EQ(Names(dir), before) << "something was written";
+}
+
+std::vector<DisguiseCase> DisguiseCases() {
+    struct Kind {
+        const char* name;
+        Disguise disguise;
+    };
+    const Kind kinds[] = {{"SymbolicLink", Disguise::SymbolicLink},
+                          {"CaseTwin", Disguise::CaseTwin},
+                          {"HardLink", Disguise::HardLink},
+                          {"BindMount", Disguise::BindMount}};
+    // An output is named as it was given; the bank as the file on disk is
+    // named, in whatever case.
+    struct Written {
+        const char* name;
+        const char* output;
+        const char* cause;
+        const char* caseTwinNamed;
+    };
+    const Written written[] = {{"Cmf", "OUT.CMF", "OUT.CMF", "OUT.CMF"},   {"Wav", "OUT.WAV", "OUT.WAV", "OUT.WAV"},
+                               {"Midi", "OUT.MID", "OUT.MID", "OUT.MID"},  {"Vgm", "OUT.VGM", "OUT.VGM", "OUT.VGM"},
+                               {"Song", "OUT.SVT", "OUT.SVT", "OUT.SVT"}, {"SongsBank", "OUT.SVT", "OUT.IBK", "out.ibk"}};
+    static std::vector<std::string> names;
+    std::vector<DisguiseCase> cases;
+    names.reserve(std::size(kinds) * std::size(written));
+    for (const Kind& k : kinds)
+        for (const Written& w : written) {
+            names.push_back(std::string(w.name) + "Through" + k.name);
+            cases.push_back({names.back().c_str(), k.disguise, w.output, w.cause,
+                             k.disguise == Disguise::CaseTwin ? w.caseTwinNamed : w.cause});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, Disguised, ::testing::ValuesIn(DisguiseCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The bank beside a song file ---------------------------------------------
+
+// A bank of more than the song's 16 instruments: the 17th is in use.
+std::string BankOf17() {
+    std::string bank(3204, '\0');
+    bank.replace(0, 4, "IBK\x1a");
+    for (int k = 0; k < 17; ++k) {
+        bank[size_t(4 + 16 * k)] = char(0x21);
+        bank.replace(size_t(0x804 + 9 * k), 4, "BANK");
+    }
+    return bank;
+}
+
+// The bank a song of TwoSineNotes gets, with one name changed.
+std::string OtherNames(const std::string& songsBank) {
+    std::string bank = songsBank;
+    bank.replace(0x804, 8, "MYPIANO\0", 8);
+    return bank;
+}
+
+struct BankCase {
+    const char* name;
+    std::function<void(const WorkDir&, const std::string& songsBank)> make;
+    std::vector<std::string> args;
+    const char* message;  // the whole line on stderr
+};
+
+class BankRefusal : public ::testing::TestWithParam<BankCase> {};
+
+// The song's bank as the conversion would write it, made once in a
+// directory of its own.
+std::string SongsBank() {
+    static const std::string bank = [] {
+        WorkDir dir;
+        WriteBytes(dir / "song.cmf", TwoSineNotes());
+        EXPECT_EQ(RunStavit({"-o", "s.svt", "song.cmf"}, dir.path.string()).status, 0);
+        return ReadBytes(dir / "s.IBK");
+    }();
+    return bank;
+}
+
+TEST_P(BankRefusal, SaysWhichFileAndWritesNothing) {
+    const BankCase& c = GetParam();
+    WorkDir dir;
+    WriteBytes(dir / "song.cmf", TwoSineNotes());
+    c.make(dir, SongsBank());
+    const std::set<std::string> before = Names(dir);
+    std::map<std::string, std::string> contents;
+    for (const std::string& n : before)
+        if (fs::is_regular_file(dir.path / n)) contents[n] = ReadBytes(dir / n);
+    Outcome r = RunStavit(c.args, dir.path.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(r.err.rfind("stavit: ")), std::string("stavit: ") + c.message + "\n") << r.err;
+    EXPECT_EQ(Names(dir), before);
+    for (const auto& [n, bytes] : contents) EXPECT_EQ(ReadBytes(dir / n), bytes) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, BankRefusal,
+    ::testing::Values(
+        BankCase{"Fifo", [](const WorkDir& d, const std::string&) { ASSERT_EQ(mkfifo((d / "s.IBK").c_str(), 0644), 0); },
+                 {"-o", "s.svt", "song.cmf"}, "'s.IBK' is not a regular file"},
+        BankCase{"Directory", [](const WorkDir& d, const std::string&) { fs::create_directory(d.path / "s.IBK"); },
+                 {"-o", "s.svt", "song.cmf"}, "'s.IBK' is not a regular file"},
+        BankCase{"DeviceLink", [](const WorkDir& d, const std::string&) { fs::create_symlink("/dev/null", d.path / "s.IBK"); },
+                 {"-o", "s.svt", "song.cmf"}, "'s.IBK' is not a regular file"},
+        BankCase{"TheSongFileItself",
+                 [](const WorkDir& d, const std::string&) {
+                     WriteBytes(d / "s.svt", "an old song");
+                     fs::create_symlink("s.svt", d.path / "s.IBK");
+                 },
+                 {"-o", "s.svt", "song.cmf"}, "'s.IBK' is the song file itself"},
+        BankCase{"AnotherOutput",
+                 [](const WorkDir& d, const std::string& bank) {
+                     WriteBytes(d / "s.IBK", bank);
+                     fs::create_symlink("s.IBK", d.path / "x.mid");
+                 },
+                 {"-o", "x.mid", "-o", "s.svt", "song.cmf"}, "'s.IBK' is also the output 'x.mid'"},
+        BankCase{"MoreInstruments", [](const WorkDir& d, const std::string&) { WriteBytes(d / "s.IBK", BankOf17()); },
+                 {"-o", "s.svt", "song.cmf"}, "'s.IBK' is not the song's bank (17 instruments): left as it is"},
+        BankCase{"OtherNames",
+                 [](const WorkDir& d, const std::string& bank) { WriteBytes(d / "s.IBK", OtherNames(bank)); },
+                 {"-o", "s.svt", "song.cmf"}, "'s.IBK' is not the song's bank (other instrument names): left as it is"},
+        BankCase{"NoBank", [](const WorkDir& d, const std::string&) { WriteBytes(d / "s.IBK", "my notes"); },
+                 {"-o", "s.svt", "song.cmf"}, "'s.IBK' is not the song's bank (not an IBK bank): left as it is"},
+        BankCase{"ACaseTwinOfMoreInstruments",
+                 [](const WorkDir& d, const std::string&) { WriteBytes(d / "S.ibk", BankOf17()); },
+                 {"-o", "s.svt", "song.cmf"}, "'S.ibk' is not the song's bank (17 instruments): left as it is"},
+        // Nothing before the bank is written: the MIDI file comes first.
+        BankCase{"NothingBeforeIt", [](const WorkDir& d, const std::string&) { WriteBytes(d / "s.IBK", BankOf17()); },
+                 {"-o", "first.mid", "-o", "s.svt", "song.cmf"},
+                 "'s.IBK' is not the song's bank (17 instruments): left as it is"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The song's own bank, as an earlier conversion left it, is written over:
+// the same names, at most 16 instruments.
+TEST(SongsBank, OfTheSongsNamesIsWrittenOver) {
+    WorkDir dir;
+    WriteBytes(dir / "song.cmf", TwoSineNotes());
+    std::string old = SongsBank();
+    old[4] ^= 0x01;  // another sound under the same names
+    WriteBytes(dir / "s.IBK", old);
+    Outcome r = RunStavit({"-o", "s.svt", "song.cmf"}, dir.path.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "s.IBK"), SongsBank());
 }
 
 }  // namespace
