@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "disk/dos_files.h"
 #include "files/recovery.h"
@@ -13,11 +15,14 @@
 #include "files/song_file.h"
 #include "files_fixture.h"
 #include "host/files/state_files.h"
+#include "import/import.h"
+#include "score/undo.h"
 #include "screen/keyboard_mouse.h"
 #include "shell/errors.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 #include "sound/instrument_bank.h"
+#include "sound/instrument_editor.h"
 
 namespace {
 
@@ -217,6 +222,97 @@ TEST_F(Recovery, ASignalEndsAnyWaitWithItsNumber) {
     // What main() does on its way out.
     KeepRecoveryFile(p);
     EXPECT_NE(ReadText(Copy(me)).find(Measure(" 449")), std::string::npos);
+}
+
+// --- Kept from every screen where the song can change -------------------------
+
+// What a kill leaves, and what the hang-up path keeps, while a screen of its
+// own waits after a change: the copy is on disk before the wait (kill -9),
+// and still holds the change once the signal has ended the wait and main()
+// has kept the song on its way out.
+struct ScreenCopy : Recovery {
+    fs::path Sounds(long pid) const { return state / ("recovery-" + std::to_string(pid) + ".ibk"); }
+    // The screen runs until the signal ends its wait; the copy as it was
+    // then, and the song brought back from it by the next start.
+    void HangUpIn(const std::function<void()>& screen) {
+        try {
+            screen();
+            FAIL() << "the screen went on after the signal";
+        } catch (const ProgramEnd& end) {
+            EXPECT_EQ(end.signal, SIGHUP);
+        }
+        ASSERT_TRUE(fs::exists(Copy(me))) << "no copy while the screen waited";
+        copyBeforeExit = ReadText(Copy(me));
+        soundsBeforeExit = ReadText(Sounds(me));
+        KeepRecoveryFile(p);  // what main() does on its way out
+        const long dead = DeadPid();
+        fs::rename(Copy(me), Copy(dead));
+        fs::rename(Record(me), Record(dead));
+        if (fs::exists(Sounds(me))) fs::rename(Sounds(me), Sounds(dead));
+        h2.stateDirectory = state.string();
+        h2.Type("y");
+        ASSERT_TRUE(Startup(q)) << "the next start offered nothing";
+    }
+    std::string copyBeforeExit, soundsBeforeExit;
+    WatchingHost h2;
+    Program q{h2};
+};
+
+TEST_F(ScreenCopy, TheInstrumentEditorsChangeCountsAtOnce) {
+    Startup(p);
+    StartHistory(p);
+    ASSERT_TRUE(p.SongSaved);
+    h.Key("+");  // slot 5, the modulator's attack rate one higher
+    h.Idle();
+    h.EndRequest(SIGHUP);
+    const uint8_t changed = uint8_t(p.song.InstrumentCache[5][4] + 0x10);
+    HangUpIn([&] { InstrumentEditor(p, 5); });
+    EXPECT_FALSE(p.SongSaved) << "a changed slot is an unsaved song at once";
+    ASSERT_EQ(soundsBeforeExit.size(), 3204u);
+    EXPECT_EQ(uint8_t(soundsBeforeExit[4 + 16 * 4 + 4]), changed);
+    EXPECT_EQ(q.song.InstrumentCache[5][4], changed);
+    EXPECT_FALSE(q.SongSaved);
+}
+
+TEST_F(ScreenCopy, TheImportReportKeepsTheImportedSongAndItsSounds) {
+    Startup(p);
+    // A CMF file of one sine instrument and two quarter notes.
+    std::string image = std::string("CTMF\x01\x01\x28\x00\x48\x00\x30\x00\x60\x00", 14) + std::string(6, '\0');
+    image += std::string("\x01", 1) + std::string(15, '\0') + std::string("\x01\x00\x78\x00", 4);
+    const std::string sine("\x21\x21\x3F\x00\xF0\xF0\x0F\x07\x00\x00\x00\x00\x00\x00\x00\x00", 16);
+    image += sine + std::string(16, '\0');
+    image += std::string("\x00\xC0\x00\x00\x90\x45\x7F\x30\x80\x45\x00\x00\x90\x47\x7F\x30\x80\x47\x00\x00\xFF\x2F\x00", 23);
+    WriteText("TWO.CMF", image);
+    h.Idle();
+    h.EndRequest(SIGHUP);
+    HangUpIn([&] { ImportInEditor(p, "TWO.CMF", ImportKind::Cmf); });
+    const std::string notes = p.song.MeasureNotes[1][1];
+    ASSERT_EQ(p.song.MeasureFill[1][1], 16);
+    EXPECT_NE(copyBeforeExit.find(notes), std::string::npos);
+    EXPECT_NE(soundsBeforeExit.find(sine.substr(0, 11)), std::string::npos) << "the file's instrument is not kept";
+    EXPECT_EQ(q.song.MeasureNotes[1][1], notes);
+    EXPECT_EQ(q.SongTitle, "TWO.SVT");
+    bool found = false;
+    for (int k = 1; k <= 16; ++k) found = found || std::memcmp(q.song.InstrumentCache[k], sine.data(), 11) == 0;
+    EXPECT_TRUE(found) << "the song came back without its sounds";
+}
+
+// A dialog that changes the song and waits for more: the Instrument Cache
+// dialog after an SBI file has gone into a slot.
+TEST_F(ScreenCopy, ADialogWaitingAfterAChange) {
+    Startup(p);
+    StartHistory(p);
+    std::string sbi = std::string("SBI\x1a", 4) + std::string(32, '\0');
+    sbi += std::string("\x21\x21\x3F\x00\xF0\xF0\x0F\x07\x00\x00\x00\x00\x00\x00\x00\x00", 16);
+    WriteText("SINE.SBI", sbi);
+    h.Type("3");
+    h.Key(keys::Enter);
+    h.Key(keys::Enter);  // the picker's one file
+    h.Idle();
+    h.EndRequest(SIGHUP);
+    HangUpIn([&] { InstrumentCacheDialog(p); });
+    EXPECT_EQ(q.song.InstrumentNames[3], "SINE");
+    EXPECT_EQ(q.song.InstrumentCache[3][2], 0x3F);
 }
 
 // --- Offered back at start -----------------------------------------------------
