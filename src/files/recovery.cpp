@@ -35,6 +35,7 @@ struct Record {
     std::string title = "UNTITLED.SVT";
     std::string location, file;
     std::string mark;  // the file as the program last read or wrote it, "" when it did not
+    std::string bankMark;  // the same of the song's bank beside it
     std::string time;  // UTC text that sorts in the order of time
     host::ProcessMark program;
 };
@@ -98,7 +99,7 @@ std::string Unescaped(const std::string& value) {
 
 std::string RecordText(const Record& r) {
     return std::string("format=") + kFormat + "\ntitle=" + Escaped(r.title) + "\nlocation=" + Escaped(r.location) +
-           "\nfile=" + Escaped(r.file) + "\nmark=" + r.mark + "\ntime=" + r.time + "\npid=" + std::to_string(r.program.pid) +
+           "\nfile=" + Escaped(r.file) + "\nmark=" + r.mark + "\nbankmark=" + r.bankMark + "\ntime=" + r.time + "\npid=" + std::to_string(r.program.pid) +
            "\nstarted=" + std::to_string(r.program.started) + "\n";
 }
 
@@ -123,6 +124,7 @@ Record ParseRecord(const std::string& text) {
         if (name == "location") r.location = value;
         if (name == "file") r.file = value;
         if (name == "mark") r.mark = value;
+        if (name == "bankmark") r.bankMark = value;
         if (name == "time") r.time = value;
         if (name == "pid") r.program.pid = std::atol(value.c_str());
         if (name == "started") r.program.started = std::atoll(value.c_str());
@@ -142,8 +144,10 @@ std::string WorkingDirectory(Program& p) {
 // Unknown since start-up, the directory stays out and the file is relative.
 void LocateSong(Program& p, Record& r) {
     r.title = p.SongTitle;
-    r.file = HostName(p, LocatedFile(p, &Program::SongPath, p.SongTitle));
+    const FileName song = LocatedFile(p, &Program::SongPath, p.SongTitle);
+    r.file = HostName(p, song);
     r.mark = OwnFileMark(p, r.file);
+    r.bankMark = OwnFileMark(p, HostName(p, CompanionName(song)));
     const std::string here = WorkingDirectory(p);
     if (!here.empty() && (r.file.empty() || r.file[0] != '/')) r.file = here + "/" + r.file;
     const size_t slash = r.file.rfind('/');
@@ -166,6 +170,8 @@ void PlaceSong(Program& p, const Record& r) {
     // knew it; from a record without that, as it is now.
     if (r.mark.empty()) KeepOwnFile(p, file);
     else KeepOwnFileMark(p, r.file, r.mark);
+    // Its bank as that program left it, known by the file.
+    if (!r.bankMark.empty()) KeepOwnFileMark(p, CompanionName({"", r.file}).system, r.bankMark);
 }
 
 struct Orphan {

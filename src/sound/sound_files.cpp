@@ -5,6 +5,7 @@
 #include "cmf/title_text.h"
 #include "disk/dos_files.h"
 #include "files/file_picker.h"
+#include "files/own_files.h"
 #include "files/settings.h"
 #include "files/song_file.h"
 #include "formats/instrument_banks.h"
@@ -60,7 +61,7 @@ void SaveSbiFile(Program& p, InstrumentEditorState& e) {
     for (;;) {
         if (!AskFileName(p, name, "SAVE SBI FILE", ".SBI")) return;
         const FileName file = LocatedFile(p, &Program::SbiPath, name);
-        if (FileExists(p, file) && YesNoQuestion(p, "File Exists! Overwrite (Y/N) ") != 'Y') continue;
+        if (!ConfirmOverwrite(p, file)) continue;
         const std::vector<uint8_t> bytes = SbiFileBytes(p.song.InstrumentCache[e.slot], p.song.InstrumentNames[e.slot]);
         WriteFileBlock(p, file, bytes.data(), 1, int(bytes.size()));
         if (DosErrorPending(p)) {

@@ -645,6 +645,46 @@ TEST_F(Recovery, AFileChangedSinceAsksBeforeTheSave) {
     EXPECT_EQ(ReadText(file), SongOf(" 452 452", 8));
 }
 
+// The song's bank is known as that program knew it too: unchanged, the save
+// of the song brought back asks nothing of it, though its names are no
+// longer the song's; changed since, it asks.
+TEST_F(Recovery, TheSongsBankIsKnownAsThatProgramLeftIt) {
+    for (const bool changed : {false, true}) {
+        TempDir here;
+        const std::string file = (here.path / "SONG.SVT").string();
+        WriteText(file, SongOf(" 452", 4));
+        Program first{h};
+        Startup(first);
+        first.song.InstrumentNames[3] = "QUIET";
+        const std::string bank = SongSoundsBytes(first);
+        WriteText(here.path / "SONG.IBK", bank);
+        Startup(p);
+        LoadFileAtStart(p, file);
+        ASSERT_EQ(p.song.InstrumentNames[3], "QUIET");
+        p.song.InstrumentNames[3] = "LOUD";
+        ASSERT_TRUE(KeepRecoveryFile(p));
+        const long dead = LeaveOwnCopy();
+        fs::rename(state / ("recovery-" + std::to_string(me) + ".ibk"),
+                   state / ("recovery-" + std::to_string(dead) + ".ibk"));
+        p.RecoveryKept.clear();
+        if (changed) {
+            fs::remove(here.path / "SONG.IBK");
+            WriteText(here.path / "SONG.IBK", bank);  // another file in its place
+        }
+        WatchingHost h2;
+        h2.stateDirectory = state.string();
+        Program p2{h2};
+        h2.Type("y");
+        ASSERT_TRUE(Startup(p2));
+        h2.Key(keys::Enter);
+        if (changed) h2.Type("y");
+        SaveSongFile(p2);
+        EXPECT_TRUE(h2.ScriptEmpty()) << changed;
+        EXPECT_EQ(h2.Shown("File Changed On Disk! Overwrite (Y/N) ", 12, 22), changed);
+        EXPECT_NE(ReadText(here.path / "SONG.IBK").find("LOUD"), std::string::npos) << changed;
+    }
+}
+
 // A record written before values were escaped holds them as they are.
 TEST_F(Recovery, ARecordOfTheOldFormReadsAsItStands) {
     const long dead = DeadPid();

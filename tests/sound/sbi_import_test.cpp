@@ -38,6 +38,14 @@ TEST_F(Sbi, ValidFileFillsTheSlotAndNamesIt) {
     EXPECT_EQ(p.song.VoiceInstrumentName[1], "PIANOJ");  // voices keep their copied names
 }
 
+// A file's name becomes the slot's name; a control byte in it becomes a blank.
+TEST_F(Sbi, AControlByteInTheFilesNameIsABlankInTheSlotsName) {
+    dir.Write("HI\x01" "HAT.SBI", SbiFile("SBI", 0x1A));
+    h.Key(keys::Enter);
+    ImportSbi(p, 4);
+    EXPECT_EQ(p.song.InstrumentNames[4], "HI HAT");
+}
+
 struct Refusal {
     const char* name;
     std::vector<uint8_t> file;
