@@ -170,8 +170,8 @@ void PlaceSong(Program& p, const Record& r) {
     // knew it; from a record without that, as it is now.
     if (r.mark.empty()) KeepOwnFile(p, file);
     else KeepOwnFileMark(p, r.file, r.mark);
-    // Its bank as that program left it, known by the file.
-    if (!r.bankMark.empty()) KeepOwnFileMark(p, CompanionName({"", r.file}).system, r.bankMark);
+    // Its bank as that program left it, under the name this program gives it.
+    if (!r.bankMark.empty()) KeepOwnFileMark(p, HostName(p, CompanionName(file)), r.bankMark);
 }
 
 struct Orphan {

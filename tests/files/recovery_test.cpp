@@ -668,8 +668,10 @@ TEST_F(Recovery, TheSongsBankIsKnownAsThatProgramLeftIt) {
                    state / ("recovery-" + std::to_string(dead) + ".ibk"));
         p.RecoveryKept.clear();
         if (changed) {
+            // Another file in its place, a moment later.
             fs::remove(here.path / "SONG.IBK");
-            WriteText(here.path / "SONG.IBK", bank);  // another file in its place
+            WriteText(here.path / "SONG.IBK", bank);
+            fs::last_write_time(here.path / "SONG.IBK", fs::last_write_time(here.path / "SONG.IBK") + std::chrono::seconds(2));
         }
         WatchingHost h2;
         h2.stateDirectory = state.string();

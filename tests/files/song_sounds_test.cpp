@@ -262,6 +262,9 @@ TEST_F(SongSounds, TheSongsBankChangedOnDiskIsAskedAbout) {
         theirs[4 + 16 * 4 + 2] ^= 0x3F;
         fs::remove("HORNS.IBK");
         WriteText("HORNS.IBK", std::string(theirs.begin(), theirs.end()));
+        // A moment later: within one tick of the file system's clock a new
+        // file of the same size may even take the old one's inode.
+        fs::last_write_time("HORNS.IBK", fs::last_write_time("HORNS.IBK") + std::chrono::seconds(2));
         const std::string song = ReadText("HORNS.SVT");
         q.song.InstrumentCache[5][4] ^= 0x10;
         g.Key(keys::CtrlY), g.Type("horns"), g.Key(keys::Enter), g.Type(std::string(1, answer));
