@@ -713,7 +713,7 @@ FileFailure ReplaceTogether(const std::vector<FileChange>& changes, size_t& fail
         if (!f) f = WritePiece(r, text.data(), text.size());
         if (!f) f = EndReplacement(r, true);
         else EndReplacement(r, false);
-        if (f) return abandon(0, f);
+        if (f) return abandon(changes.size() - 1, f);  // said of the last file, the one the others go with
     }
     size_t failedStep = 0;
     FileFailure failure;
