@@ -25,6 +25,7 @@ struct ImageWriter {
     // Ticks since the last event. Every event is preceded by exactly one delta,
     // so time is collected here and written in front of the next event.
     int pendingDelta = 0;
+    int64_t ticks = 0;  // of the deltas written
 
     void Byte(int b) {
         if (pos >= image.size()) {
@@ -40,6 +41,7 @@ struct ImageWriter {
     }
     void Event(std::initializer_list<int> bytes) {
         Delta(pendingDelta);
+        ticks += pendingDelta;
         pendingDelta = 0;
         for (int b : bytes) Byte(b);
     }
@@ -55,7 +57,7 @@ struct VoiceState {
 
 // Reads the note at the voice's position and writes its note-on; a voice
 // without another code falls silent.
-void NextNote(const Song& song, int voice, VoiceState& vs, ImageWriter& w) {
+void NextNote(const Song& song, int voice, VoiceState& vs, bool silent, ImageWriter& w) {
     if (vs.pos + 3 > vs.stream.size()) {
         vs.active = false;
         return;
@@ -64,7 +66,7 @@ void NextNote(const Song& song, int voice, VoiceState& vs, ImageWriter& w) {
     vs.pos += 3 * size_t(note.codes - 1);
     vs.remaining = NoteTicks(note.sixteenths, song.DurationScale);
     vs.key = note.key;
-    int velocity = note.rest ? 0 : (song.VoiceVelocity[voice] & 0xFF);
+    int velocity = note.rest || silent ? 0 : (song.VoiceVelocity[voice] & 0xFF);
     w.Event({0x90 + voice - 1, note.key, velocity});
 }
 
@@ -98,26 +100,39 @@ std::vector<int> PlayingOrder(const Song& song) {
     return order;
 }
 
-std::string VoiceStream(const Song& song, int voice, int from) {
-    std::string stream;
+std::vector<int> PlayingOrderFrom(const Song& song, int from) {
     std::vector<int> order = PlayingOrder(song);
-    for (size_t k = size_t(std::max(from, 0)); k < order.size(); ++k)
-        stream += StripMeasure(song.MeasureNotes[voice][order[k]]);
+    order.erase(order.begin(), order.begin() + std::clamp<ptrdiff_t>(from, 0, ptrdiff_t(order.size())));
+    return order;
+}
+
+std::string VoiceStream(const Song& song, int voice, int from) {
+    return VoiceStream(song, voice, PlayingOrderFrom(song, from));
+}
+
+std::string VoiceStream(const Song& song, int voice, const std::vector<int>& measures) {
+    std::string stream;
+    for (int m : measures)
+        if (m >= 1 && m <= kMeasures) stream += StripMeasure(song.MeasureNotes[voice][m]);
     return stream;
+}
+
+std::vector<MeasureStart> MeasureStarts(const Song& song, int from) {
+    return MeasureStarts(song, PlayingOrderFrom(song, from));
 }
 
 // Voice 1 keeps the time: every voice's measures are complete, so they start
 // together unless a measure is over-full. A note tied over a bar line puts
 // the bar where its codes before it end.
-std::vector<MeasureStart> MeasureStarts(const Song& song, int from) {
-    std::vector<int> order = PlayingOrder(song);
+std::vector<MeasureStart> MeasureStarts(const Song& song, const std::vector<int>& order) {
     std::vector<int> measures;
     std::vector<size_t> offsets;  // where each measure's codes begin in the stream
     std::string stream;
-    for (size_t k = size_t(std::max(from, 0)); k < order.size(); ++k) {
-        measures.push_back(order[k]);
+    for (int m : order) {
+        if (m < 1 || m > kMeasures) continue;
+        measures.push_back(m);
         offsets.push_back(stream.size());
-        stream += StripMeasure(song.MeasureNotes[1][order[k]]);
+        stream += StripMeasure(song.MeasureNotes[1][m]);
     }
     std::vector<MeasureStart> starts;
     int64_t tick = 0;
@@ -159,16 +174,16 @@ void WriteHeader(const Song& song, int voices, ImageWriter& w) {
     for (uint8_t b : CmfHeadBytes(h, records)) w.Byte(b);
 }
 
-void WriteMusic(const Song& song, int voices, int from, ImageWriter& w) {
-    w.Event({0xB0, 0x67, 0x00});
-    for (int c = 0; c < voices; ++c) w.Event({0xC0 + c, c});
-
+// The voices' notes of the measures, merged into one stream of events in
+// time order; it ends with every note ended.
+void WriteNotes(const Song& song, int voices, const std::vector<int>& measures, const bool* silent,
+                ImageWriter& w) {
     VoiceState vs[kVoices + 1];
     for (int v = 1; v <= voices; ++v) {
-        vs[v].stream = VoiceStream(song, v, from);
+        vs[v].stream = VoiceStream(song, v, measures);
         vs[v].active = !vs[v].stream.empty();
     }
-    for (int v = 1; v <= voices; ++v) NextNote(song, v, vs[v], w);
+    for (int v = 1; v <= voices; ++v) NextNote(song, v, vs[v], silent[v], w);
 
     for (;;) {
         if (w.full) return;
@@ -190,8 +205,22 @@ void WriteMusic(const Song& song, int voices, int from, ImageWriter& w) {
         for (int v = 1; v <= voices; ++v) {
             if (!ending[v]) continue;
             vs[v].pos += 3;
-            NextNote(song, v, vs[v], w);
+            NextNote(song, v, vs[v], silent[v], w);
         }
+    }
+}
+
+// A loop's notes start afresh: a tie at the end of the measures before it
+// does not reach into it, nor its own last tie into its first note.
+void WriteMusic(const Song& song, int voices, const ImageMusic& music, ImageWriter& w, CmfBuildResult& r) {
+    w.Event({0xB0, 0x67, 0x00});
+    for (int c = 0; c < voices; ++c) w.Event({0xC0 + c, c});
+    WriteNotes(song, voices, music.measures, music.silent, w);
+    if (!music.loop.empty()) {
+        r.loopOffset = int32_t(w.pos);
+        r.loopTick = w.ticks + w.pendingDelta;
+        WriteNotes(song, voices, music.loop, music.silent, w);
+        r.loopTicks = w.ticks + w.pendingDelta - r.loopTick;
     }
     w.Event({0xFF, 0x2F});
 }
@@ -279,6 +308,12 @@ ParsedNote ParseNoteCode(const std::string& code) {
 }
 
 CmfBuildResult BuildCmfImage(const Song& song, std::vector<uint8_t>& image, int from) {
+    ImageMusic music;
+    music.measures = PlayingOrderFrom(song, from);
+    return BuildCmfImage(song, image, music);
+}
+
+CmfBuildResult BuildCmfImage(const Song& song, std::vector<uint8_t>& image, const ImageMusic& music) {
     std::fill(image.begin(), image.end(), 0);
     CmfBuildResult r;
     const int voices = std::clamp(song.VoicesUsed, 1, kVoices);
@@ -295,11 +330,12 @@ CmfBuildResult BuildCmfImage(const Song& song, std::vector<uint8_t>& image, int 
     }
     ImageWriter w{image};
     WriteHeader(song, voices, w);
-    WriteMusic(song, voices, from, w);
+    WriteMusic(song, voices, music, w, r);
     if (w.full) {
         std::fill(image.begin(), image.end(), 0);
-        r.status = CmfBuildStatus::TooLarge;
-        return r;
+        CmfBuildResult tooLarge;
+        tooLarge.status = CmfBuildStatus::TooLarge;
+        return tooLarge;
     }
     r.length = int32_t(w.pos);
     return r;

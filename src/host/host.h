@@ -40,6 +40,16 @@ struct MotionReply {
 // (worked out for a 50 kHz chip clock, so about 10 cents flat on the card).
 enum class Tuning : uint8_t { A440, Card };
 
+// Music that takes over from the music playing (SoundCard::FollowMusic):
+// offsets into the image handed over with it.
+struct MusicTakeOver {
+    uint64_t tick = 0;            // of the music playing
+    int instruments = 0;          // records of 16 bytes at instrumentOffset
+    size_t instrumentOffset = 0;
+    size_t musicOffset = 0;
+    size_t loopOffset = 0;        // where it goes on from its end; 0: it ends there
+};
+
 // The sound card with its resident music driver and FM-music functions.
 // Images are handed over with their whole length so the player never reads
 // outside them; the card copies what it needs when playback starts.
@@ -60,6 +70,16 @@ public:
                                     size_t offset) = 0;
     // music block at image[offset]
     virtual void PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) = 0;
+    // The music started last goes on at image[loopOffset] (of the image it
+    // was started from) whenever it reaches its end, each pass on the tick
+    // the last one ended, until it is stopped. A pass that takes no time ends it.
+    virtual void LoopMusic(size_t loopOffset) = 0;
+    // Music to follow the music playing: at the tick of the take-over (at
+    // once when that has passed) the notes still sounding end, and its
+    // instruments and music block go on from there, the block's first delta
+    // counted from that tick. While it waits a later call takes its place;
+    // the music's end, a stop, a reset or a new start drops it.
+    virtual void FollowMusic(const uint8_t* image, size_t imageLength, const MusicTakeOver& takeOver) = 0;
     virtual void PauseMusic() = 0;
     virtual void ResumeMusic() = 0;
     // The tick of the music block the driver has reached since PlayMusic.

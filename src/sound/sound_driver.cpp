@@ -1,5 +1,7 @@
 #include "sound/sound_driver.h"
 
+#include <algorithm>
+
 #include "formats/cmf_file.h"
 #include "host/host.h"
 #include "program.h"
@@ -37,6 +39,20 @@ void SetInstrumentTable(Program& p, const std::vector<uint8_t>& image, int count
 void PlayMusic(Program& p, const std::vector<uint8_t>& image, long offset) {
     if (offset < 0) return;
     Card(p).PlayMusic(image.data(), image.size(), size_t(offset));
+}
+void LoopMusic(Program& p, long offset) {
+    if (offset > 0) Card(p).LoopMusic(size_t(offset));
+}
+void FollowMusic(Program& p, const std::vector<uint8_t>& image, int64_t tick, long loopOffset) {
+    if (!StartsAsCmf(image)) return;
+    const CmfHeader h = ReadCmfHeader(image.data(), image.size());
+    host::MusicTakeOver t;
+    t.tick = uint64_t(std::max<int64_t>(tick, 0));
+    t.instruments = h.instrumentCount;
+    t.instrumentOffset = h.instrumentOffset;
+    t.musicOffset = h.musicOffset;
+    t.loopOffset = size_t(std::max(loopOffset, 0L));
+    Card(p).FollowMusic(image.data(), image.size(), t);
 }
 void PauseMusic(Program& p) { Card(p).PauseMusic(); }
 void ResumeMusic(Program& p) { Card(p).ResumeMusic(); }

@@ -16,6 +16,11 @@ void SetDriverClock(Program& p, int divisor);
 // The records and the music block at image[offset] (the card copies them).
 void SetInstrumentTable(Program& p, const std::vector<uint8_t>& image, int count, long offset);
 void PlayMusic(Program& p, const std::vector<uint8_t>& image, long offset);
+// The music started last goes on at image[offset] from its end, pass after pass.
+void LoopMusic(Program& p, long offset);
+// At tick `tick` of the music playing, image takes over (its instruments and
+// its music, looping from loopOffset unless that is 0).
+void FollowMusic(Program& p, const std::vector<uint8_t>& image, int64_t tick, long loopOffset);
 void PauseMusic(Program& p);
 void ResumeMusic(Program& p);
 // The tick of the music block reached since PlayMusic.

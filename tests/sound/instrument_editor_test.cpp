@@ -291,6 +291,8 @@ struct ChipCard : host::SoundCard {
     void SetDriverClock(uint32_t) override {}
     void SetInstrumentTable(int, const uint8_t*, size_t, size_t) override {}
     void PlayMusic(const uint8_t*, size_t, size_t) override {}
+    void LoopMusic(size_t) override {}
+    void FollowMusic(const uint8_t*, size_t, const host::MusicTakeOver&) override {}
     void PauseMusic() override {}
     void ResumeMusic() override {}
     void FmInit() override { host::FmInit(*d); }

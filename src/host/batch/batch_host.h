@@ -44,6 +44,10 @@ public:
     void PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) override {
         a_.PlayMusic(image, imageLength, offset), b_.PlayMusic(image, imageLength, offset);
     }
+    void LoopMusic(size_t loopOffset) override { a_.LoopMusic(loopOffset), b_.LoopMusic(loopOffset); }
+    void FollowMusic(const uint8_t* image, size_t imageLength, const MusicTakeOver& takeOver) override {
+        a_.FollowMusic(image, imageLength, takeOver), b_.FollowMusic(image, imageLength, takeOver);
+    }
     void PauseMusic() override { a_.PauseMusic(), b_.PauseMusic(); }
     void ResumeMusic() override { a_.ResumeMusic(), b_.ResumeMusic(); }
     uint64_t MusicTick() override { return a_.MusicTick(); }

@@ -46,6 +46,16 @@ void RecordingCard::PlayMusic(const uint8_t* image, size_t imageLength, size_t o
     status = 1;
     if (engine) engine->PlayMusic(image, imageLength, offset);
 }
+void RecordingCard::LoopMusic(size_t loopOffset) {
+    calls.push_back(Join("LoopMusic", {long(loopOffset)}));
+    if (engine) engine->LoopMusic(loopOffset);
+}
+void RecordingCard::FollowMusic(const uint8_t* image, size_t imageLength, const MusicTakeOver& t) {
+    calls.push_back(Join("FollowMusic", {long(t.tick), t.instruments, long(t.instrumentOffset), long(t.musicOffset),
+                                         long(t.loopOffset)}));
+    followed.assign(image, image + imageLength);
+    if (engine) engine->FollowMusic(image, imageLength, t);
+}
 void RecordingCard::PauseMusic() {
     calls.push_back("PauseMusic");
     if (engine) engine->PauseMusic();

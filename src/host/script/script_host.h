@@ -27,6 +27,7 @@ public:
     std::vector<std::string> calls;
     std::vector<uint8_t> instruments;  // copy of the last instrument table
     std::vector<uint8_t> music;        // copy of the music block played last
+    std::vector<uint8_t> followed;     // copy of the image given to FollowMusic last
     // When set, every call is passed on to this card too (a real driver that
     // renders offline, say) and its status byte is the one reported.
     SoundCard* engine = nullptr;
@@ -40,6 +41,8 @@ public:
     void SetInstrumentTable(int count, const uint8_t* image, size_t imageLength,
                             size_t offset) override;
     void PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) override;
+    void LoopMusic(size_t loopOffset) override;
+    void FollowMusic(const uint8_t* image, size_t imageLength, const MusicTakeOver& takeOver) override;
     void PauseMusic() override;
     void ResumeMusic() override;
     uint64_t MusicTick() override;

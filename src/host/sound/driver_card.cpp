@@ -16,6 +16,7 @@ void DriverCard::StartDriver(int outRate, bool live) {
     DriverInit(*d, outRate);
     d->tuning = tuning_;
     stagedMusic_ = std::make_unique<uint8_t[]>(kMusicCapacity);
+    stagedFollow_ = std::make_unique<uint8_t[]>(kMusicCapacity);
     queue_.reserve(256);
     live_ = live;
     driver_ = std::move(d);
@@ -44,12 +45,18 @@ bool DriverCard::QueueEmpty() {
     return queue_.empty();
 }
 
-void DriverCard::Submit(const CardCommand& c, const uint8_t* data, size_t length) {
+void DriverCard::Submit(const CardCommand& c, const uint8_t* data, size_t length, const uint8_t* table,
+                        int tableCount) {
     if (!driver_) return;
     CatchUp();
     TakeOutput();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (c.kind == CardCommand::Play) {
+    if (c.kind == CardCommand::Follow) {
+        stagedFollowLength_ = std::min(length, kMusicCapacity);
+        if (stagedFollowLength_) std::memcpy(stagedFollow_.get(), data, stagedFollowLength_);
+        stagedFollowTableCount_ = std::clamp(tableCount, 0, kPrograms);
+        if (stagedFollowTableCount_) std::memcpy(stagedFollowTable_, table, size_t(stagedFollowTableCount_) * 16);
+    } else if (c.kind == CardCommand::Play) {
         stagedMusicLength_ = std::min(length, kMusicCapacity);
         if (stagedMusicLength_) std::memcpy(stagedMusic_.get(), data, stagedMusicLength_);
     } else if (c.kind == CardCommand::SetTable || c.kind == CardCommand::FmTable) {
@@ -74,6 +81,11 @@ void DriverCard::Apply(const CardCommand& c) {
         case CardCommand::SetClock: DriverSetClock(d, c.divisor); break;
         case CardCommand::SetTable: DriverSetInstruments(d, stagedTable_, stagedTableCount_); break;
         case CardCommand::Play: DriverPlay(d, stagedMusic_.get(), stagedMusicLength_); break;
+        case CardCommand::Loop: DriverLoop(d, c.offset); break;
+        case CardCommand::Follow:
+            DriverFollow(d, stagedFollow_.get(), stagedFollowLength_, c.offset, stagedFollowTable_,
+                         stagedFollowTableCount_, c.tick);
+            break;
         case CardCommand::Pause: DriverPause(d); break;
         case CardCommand::Resume: DriverResume(d); break;
         case CardCommand::FmStart: host::FmInit(d); break;
@@ -150,7 +162,28 @@ void DriverCard::SetInstrumentTable(int count, const uint8_t* image, size_t imag
 // A block that starts past the end of the image is empty: the music ends at once.
 void DriverCard::PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) {
     size_t length = offset < imageLength ? imageLength - offset : 0;
+    playedOffset_ = offset;
     Submit({CardCommand::Play}, length ? image + offset : nullptr, length);
+}
+
+// A loop before the block's start is none.
+void DriverCard::LoopMusic(size_t loopOffset) {
+    CardCommand c{CardCommand::Loop};
+    c.offset = loopOffset >= playedOffset_ ? loopOffset - playedOffset_ : kNoLoop;
+    Submit(c);
+}
+
+// As PlayMusic and SetInstrumentTable take them: what lies outside the image
+// does not exist.
+void DriverCard::FollowMusic(const uint8_t* image, size_t imageLength, const MusicTakeOver& t) {
+    const size_t offset = t.musicOffset, length = offset < imageLength ? imageLength - offset : 0;
+    const size_t table = t.instrumentOffset;
+    const size_t available = table < imageLength ? (imageLength - table) / 16 : 0;
+    const int records = int(std::min<size_t>(std::max(t.instruments, 0), std::min<size_t>(available, kPrograms)));
+    CardCommand c{CardCommand::Follow};
+    c.offset = t.loopOffset != 0 && t.loopOffset >= offset ? t.loopOffset - offset : kNoLoop;
+    c.tick = t.tick;
+    Submit(c, length ? image + offset : nullptr, length, records ? image + table : nullptr, records);
 }
 
 void DriverCard::PauseMusic() { Submit({CardCommand::Pause}); }

@@ -17,12 +17,14 @@ namespace host {
 
 struct CardCommand {
     enum Kind {
-        Stop, Reset, SetClock, SetTable, Play, Pause, Resume,
+        Stop, Reset, SetClock, SetTable, Play, Loop, Follow, Pause, Resume,
         FmStart, FmTable, FmClear, NoteOn, NoteOff, Program, Beep
     } kind;
     int channel = 0, note = 0, value = 0;
     uint32_t divisor = 0;
     double hertz = 0, seconds = 0;
+    size_t offset = 0;  // of a loop, in the music block
+    uint64_t tick = 0;
 };
 
 // Without an output (STAVIT_AUDIO=none, or a device that will not open) the
@@ -40,6 +42,8 @@ public:
     void SetInstrumentTable(int count, const uint8_t* image, size_t imageLength,
                             size_t offset) override;
     void PlayMusic(const uint8_t* image, size_t imageLength, size_t offset) override;
+    void LoopMusic(size_t loopOffset) override;
+    void FollowMusic(const uint8_t* image, size_t imageLength, const MusicTakeOver& takeOver) override;
     void PauseMusic() override;
     void ResumeMusic() override;
     uint64_t MusicTick() override;
@@ -80,7 +84,8 @@ protected:
     bool OutputClosed() const { return outputClosed_; }
 
 private:
-    void Submit(const CardCommand& c, const uint8_t* data = nullptr, size_t length = 0);
+    void Submit(const CardCommand& c, const uint8_t* data = nullptr, size_t length = 0,
+                const uint8_t* table = nullptr, int tableCount = 0);
     void Apply(const CardCommand& c);
 
     bool resident_;
@@ -97,6 +102,11 @@ private:
     // take effect at the same sample, so the latest copy is the one that counts.
     std::unique_ptr<uint8_t[]> stagedMusic_;
     size_t stagedMusicLength_ = 0;
+    size_t playedOffset_ = 0;  // of the music block in the image PlayMusic was given
+    std::unique_ptr<uint8_t[]> stagedFollow_;
+    size_t stagedFollowLength_ = 0;
+    uint8_t stagedFollowTable_[kPrograms * 16] = {};
+    int stagedFollowTableCount_ = 0;
     uint8_t stagedTable_[kPrograms * 16] = {};
     int stagedTableCount_ = 0;
     uint8_t stagedFmTable_[kPrograms * 16] = {};

@@ -340,6 +340,7 @@ uint64_t SampleOfTick(const MusicPlayer& m, uint64_t tick) {
 }
 
 void EndMusic(MusicDriver& d) {
+    d.following.waiting = false;
     d.player.playing = false;
     d.player.paused = false;
     d.status = 0;
@@ -355,13 +356,46 @@ bool ScheduleNext(MusicDriver& d) {
     return true;
 }
 
+// The end of the block: a loop goes on at its start, on the same tick. The
+// running status stays as it was, as in music that goes on.
+bool NextPass(MusicPlayer& m) {
+    if (m.loop >= m.length || m.eventTick == m.passTick) return false;
+    m.cursor.pos = m.loop;
+    m.passTick = m.eventTick;
+    return true;
+}
+
 // One event of the music block; false when the music has ended.
 bool PlayEvent(MusicDriver& d) {
     MusicPlayer& m = d.player;
     CmfMessage e;
     const CmfStep step = ReadCmfEvent(m.music, m.length, m.cursor, e);
     if (step == CmfStep::Message) ChannelMessage(d, d.music, e.status, e.a, e.b);
-    return step != CmfStep::End;
+    return step != CmfStep::End || NextPass(m);
+}
+
+void CopyTable(MusicDriver& d, FmPart& part, const uint8_t* records, int count);
+
+// The following music takes over once its tick has come and the music has
+// no event before it left.
+bool FollowingDue(const MusicDriver& d) {
+    const MusicPlayer& m = d.player;
+    return d.following.waiting && m.eventTick >= d.following.tick &&
+           m.samples >= SampleOfTick(m, d.following.tick);
+}
+
+void TakeOver(MusicDriver& d) {
+    FollowingMusic& f = d.following;
+    MusicPlayer& m = d.player;
+    f.waiting = false;
+    PartNotesOff(d, d.music, -1);
+    CopyTable(d, d.music, &f.table[0][0], f.count);
+    std::memcpy(m.music, f.music, f.length);
+    m.length = f.length;
+    m.loop = f.loop;
+    m.cursor = CmfCursor{};
+    m.eventTick = m.passTick = f.tick;
+    if (!ScheduleNext(d)) EndMusic(d);
 }
 
 // count chip samples: the player's events as they fall due, and between them
@@ -372,9 +406,16 @@ void RenderChip(MusicDriver& d, float* in, int count) {
         int run = count - k;
         bool running = m.playing && !m.paused;
         if (running) {
-            while (m.playing && m.samples >= m.eventSample)
+            for (;;) {
+                if (m.playing && FollowingDue(d)) TakeOver(d);
+                if (!m.playing || m.samples < m.eventSample) break;
                 if (!PlayEvent(d) || !m.playing || !ScheduleNext(d)) EndMusic(d);
+            }
             if (m.playing) run = int(std::min<uint64_t>(uint64_t(run), m.eventSample - m.samples));
+            if (d.following.waiting) {
+                uint64_t due = SampleOfTick(m, d.following.tick);
+                if (due > m.samples) run = int(std::min<uint64_t>(uint64_t(run), due - m.samples));
+            }
         }
         ChipRender(d.chip, in + k, run);
         if (running) m.samples += uint64_t(run);
@@ -486,10 +527,26 @@ void DriverPlay(MusicDriver& d, const uint8_t* music, size_t length) {
     m.length = std::min(length, kMusicCapacity);
     if (m.length) std::memcpy(m.music, music, m.length);
     m.cursor = CmfCursor{};
-    m.samples = m.baseTick = m.eventTick = 0;
+    m.loop = kNoLoop;
+    m.samples = m.baseTick = m.eventTick = m.passTick = 0;
     m.playing = true;
     d.status = 1;
     if (!ScheduleNext(d)) EndMusic(d);
+}
+
+void DriverLoop(MusicDriver& d, size_t loop) { d.player.loop = loop; }
+
+void DriverFollow(MusicDriver& d, const uint8_t* music, size_t length, size_t loop, const uint8_t* records,
+                  int count, uint64_t tick) {
+    if (!d.player.playing) return;
+    FollowingMusic& f = d.following;
+    f.length = std::min(length, kMusicCapacity);
+    if (f.length) std::memcpy(f.music, music, f.length);
+    f.loop = loop;
+    f.count = records ? std::clamp(count, 0, kPrograms) : 0;
+    if (f.count) std::memcpy(f.table, records, size_t(f.count) * 16);
+    f.tick = tick;
+    f.waiting = true;
 }
 
 void DriverPause(MusicDriver& d) {

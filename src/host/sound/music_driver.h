@@ -44,10 +44,15 @@ struct FmVoice {
     uint64_t since = 0;    // chip sample of its last key-on: lower is longer ago
 };
 
+constexpr size_t kNoLoop = ~size_t(0);
+
 struct MusicPlayer {
     uint8_t music[kMusicCapacity];
     size_t length = 0;
     CmfCursor cursor;
+    // From its end the music goes on here, pass after pass (kNoLoop: it ends).
+    size_t loop = kNoLoop;
+    uint64_t passTick = 0;  // the tick the pass began on
     bool playing = false;
     bool paused = false;
     uint32_t divisor = kDefaultDivisor;
@@ -55,6 +60,18 @@ struct MusicPlayer {
     uint64_t baseTick = 0;     // tick at samples == 0
     uint64_t eventTick = 0;    // tick of the next event
     uint64_t eventSample = 0;  // chip sample at which it is due
+};
+
+// Music that takes over from the music playing at a tick of it: its
+// instruments and its block, which may loop.
+struct FollowingMusic {
+    bool waiting = false;
+    uint64_t tick = 0;
+    uint8_t music[kMusicCapacity];
+    size_t length = 0;
+    size_t loop = kNoLoop;
+    uint8_t table[kPrograms][16];
+    int count = 0;
 };
 
 struct ToneState {
@@ -70,6 +87,7 @@ struct MusicDriver {
     Resampler resampler;
     Limiter limiter;
     MusicPlayer player;
+    FollowingMusic following;
     FmPart music;     // programs and table of the playing song
     FmPart preview;   // the FM-music functions
     FmVoice voices[9];
@@ -96,6 +114,17 @@ void DriverReset(MusicDriver& d);
 void DriverSetClock(MusicDriver& d, uint32_t divisor);
 void DriverSetInstruments(MusicDriver& d, const uint8_t* records, int count);
 void DriverPlay(MusicDriver& d, const uint8_t* music, size_t length);
+// The music playing goes on at `loop` (an offset into its block) whenever it
+// reaches its end, the next pass on the tick the last one ended; a pass that
+// takes no time ends it. kNoLoop: it ends at its end.
+void DriverLoop(MusicDriver& d, size_t loop);
+// At the music's tick `tick` (at once when that has passed) the notes it
+// still sounds end and these instruments and this block take over, the
+// block's first delta counted from that tick; it loops from `loop` as
+// DriverLoop says. A later call takes the place of a block still waiting;
+// the music's end, a stop and a new start drop it.
+void DriverFollow(MusicDriver& d, const uint8_t* music, size_t length, size_t loop, const uint8_t* records,
+                  int count, uint64_t tick);
 void DriverPause(MusicDriver& d);
 void DriverResume(MusicDriver& d);
 // The tick of the music block reached (never past the next event's).
