@@ -89,8 +89,8 @@ void BM_PlayingPass(benchmark::State& state) {
     p.song.SequenceCount = 12;
     for (int s = 1; s <= 12; ++s) p.song.SequenceFrom[s] = 1, p.song.SequenceTo[s] = kMeasures;
     Play(p);
-    if (p.Music.measures.size() != 720) state.SkipWithError("the song did not convert");
-    for (MeasureStart& m : p.Music.measures) m.tick = 0;
+    if (p.Music.map.measures.size() != 720) state.SkipWithError("the song did not convert");
+    for (MeasureStart& m : p.Music.map.measures) m.tick = 0;
     TimeIdlePasses(state, h, p);
 }
 BENCHMARK(BM_PlayingPass);

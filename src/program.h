@@ -46,12 +46,25 @@ struct MeasureStart {
 // What the CMF image was last made from.
 enum class ImageFrom { Nothing, Song, CmfFile };
 
-// The music started by Play, Play Voice or play-from-here, as the main loop
-// shows it while it plays.
+// The measures of music of the song from a tick of the driver on: those
+// before its loop, then one pass of the loop, which goes on pass after pass.
+struct MusicMap {
+    int64_t origin = 0;                  // the driver's tick its first measure starts on
+    std::vector<MeasureStart> measures;  // ticks from origin
+    size_t loopPlace = 0;                // where the loop begins in measures; none: measures.size()
+    int64_t loopTick = 0, loopTicks = 0; // from origin; the ticks of one pass
+};
+
+// The music started by Play, Play Voice, play-from-here or the loop, as the
+// main loop shows it while it plays.
 struct MusicPlaying {
     bool on = false;
     bool fromSong = false;  // its measures are known (not a loaded CMF file)
-    std::vector<MeasureStart> measures;
+    // Its measures; when music converted again (a change of mute or solo)
+    // takes over at a later tick, `earlier` maps the ticks before that.
+    MusicMap map, earlier;
+    int voiceAlone = 0;     // Play Voice's voice; 0: every voice
+    int loopFirst = 0, loopLast = 0;  // the measures of a loop; 0: none
     int measureCount = 0;   // the song's, when it started
     bool paused = false;
     bool follow = false;    // the page turns with the music until the user acts
@@ -147,6 +160,10 @@ struct Program {
     // --- Instruments and voices
     int SavedVelocities[kVoices + 1] = {};
     bool PlayVoiceActive = false;
+    // Voices left out of what is heard (Alt+M, Alt+S). The program's, not the
+    // song's: the song file, undo and every conversion that is kept or
+    // exported never see them.
+    bool VoiceMuted[kVoices + 1] = {};
 
     // --- Files
     std::string SongTitle = "UNTITLED.SVT";

@@ -21,6 +21,7 @@
 #include "screen/message_boxes.h"
 #include "screen/screen_primitives.h"
 #include "sound/instrument_bank.h"
+#include "sound/listening.h"
 #include "sound/sound_driver.h"
 
 namespace {
@@ -100,7 +101,9 @@ void WriteSongAndSounds(Program& p, const std::vector<SongFile>& plan) {
     throw RunTimeError{DosErrorNumber(p), f.bank ? AboutLine(ShownFileName(f.write.name), "") : ""};
 }
 
+// A new song is heard whole, whatever was muted before it.
 void SettleSong(Program& p) {
+    HearEveryVoice(p);
     // Empty measures at its end are no part of the song (a file of an older
     // version may hold some): the command line converts what the editor does.
     TrimEmptyEnd(p.song);
@@ -208,6 +211,7 @@ void EmptySong(Program& p) {
     p.CurrentOctave = 4;
     p.PlayVoiceActive = false;
     p.CurrentVoice = 1;
+    HearEveryVoice(p);
     StartHistory(p);
 }
 

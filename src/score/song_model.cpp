@@ -119,6 +119,18 @@ std::string NoteLengthTextOf(int noteLength) {
     }
 }
 
+bool VoiceHeard(const Program& p, int voice) { return voice < 1 || voice > kVoices || !p.VoiceMuted[voice]; }
+
+int SoloVoice(const Program& p) {
+    int heard = 0;
+    for (int v = 1; v <= kVoices; ++v) {
+        if (!VoiceHeard(p, v)) continue;
+        if (heard) return 0;
+        heard = v;
+    }
+    return heard;
+}
+
 int VoiceColourOf(int voice) {
     static const int kColours[] = {112, 116, 113, 114, 117, 118, 126, 120, 124};
     if (voice < 1 || voice > 9) return 112;

@@ -61,3 +61,10 @@ void SetSignature(Song& song, int index);
 std::string NoteLengthTextOf(int noteLength);
 // Voice colour attribute of a voice 1-9.
 int VoiceColourOf(int voice);
+// The colour of a muted voice's notes: white on the staff's light grey,
+// fainter than every voice's own.
+constexpr int kMutedVoiceColour = 127;
+// A voice is heard unless it is muted (Alt+M, Alt+S).
+bool VoiceHeard(const Program& p, int voice);
+// The one voice heard while the other eight are muted, else 0.
+int SoloVoice(const Program& p);

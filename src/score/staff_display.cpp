@@ -274,6 +274,9 @@ void ShowInfoLine(Program& p) {
     PrintAt(p, PageText(p), 2, 2, kStaffColour);
     PrintAt(p, "  ", 2, 20, kStaffColour);
     PrintAt(p, "Voice#" + NumberText(p.CurrentVoice), 2, 14, p.VoiceColour);
+    // The voice muted (M), or heard alone (S).
+    const bool alone = SoloVoice(p) == p.CurrentVoice;
+    PrintAt(p, VoiceHeard(p, p.CurrentVoice) ? (alone ? "S" : " ") : "M", 2, 22, kStaffColour);
     // Names and titles are cut to the blanked width so that nothing wraps
     // onto the staff.
     PrintAt(p, "Instrument = " + std::string(8, ' '), 2, 58, kStaffColour);
@@ -302,7 +305,9 @@ void ShowUnsavedMark(Program& p) {
         PutChar(p, mark, 2, column, kStaffColour);
 }
 
-void UpdateVoiceColour(Program& p) { p.VoiceColour = VoiceColourOf(p.CurrentVoice); }
+void UpdateVoiceColour(Program& p) {
+    p.VoiceColour = VoiceHeard(p, p.CurrentVoice) ? VoiceColourOf(p.CurrentVoice) : kMutedVoiceColour;
+}
 
 void ShowPage(Program& p, int page) {
     p.CurrentPage = std::clamp(page, 1, 20);

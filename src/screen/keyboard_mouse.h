@@ -47,6 +47,8 @@ inline const std::string CtrlUp = ExtendedKey(141);
 inline const std::string CtrlDown = ExtendedKey(145);
 inline const std::string AltUp = ExtendedKey(152);
 inline const std::string AltDown = ExtendedKey(160);
+inline const std::string AltM = ExtendedKey(50);
+inline const std::string AltS = ExtendedKey(31);
 // The PC gives Shift+arrows, Shift+Home and Shift+End no codes of their own;
 // these are the keys' codes with bit 7 set, which no PC key gives. Only the
 // main loop's editing keys tell them apart (PollEditingKey): everywhere else

@@ -19,6 +19,7 @@
 #include "shell/play_position.h"
 #include "shell/status_bar.h"
 #include "sound/instrument_editor.h"
+#include "sound/listening.h"
 #include "sound/playback.h"
 
 namespace {
@@ -134,6 +135,41 @@ void VoiceKey(Program& p) {
     ChooseVoice(p, Voice);
 }
 
+// L: the selection's measures, or the cursor's measure.
+void LoopKey(Program& p) {
+    if (p.SelectionOn) {
+        const MeasureBlock b = EditedBlock(p);
+        return LoopOrStop(p, b.firstMeasure, b.lastMeasure);
+    }
+    int measure = MeasureOfColumn(p);
+    if (measure == 0) measure = p.CurrentMeasure;
+    LoopOrStop(p, measure, measure);
+}
+
+// Esc stops a loop; otherwise it ends the selection, or note input.
+void StopLoopOrEndSelection(Program& p) {
+    if (Looping(p)) return LoopOrStop(p, 0, 0);
+    EndSelection(p);
+}
+
+void StopLoopOrEndNoteInput(Program& p) {
+    if (Looping(p)) return LoopOrStop(p, 0, 0);
+    EndNoteInput(p);
+}
+
+// Alt+M and Alt+S: the page in the voices' colours at once, the note length
+// keeping its dot (a redraw of the page switches it off otherwise), and the
+// music playing with the change.
+template <void (*Change)(Program&)>
+void ChangeHeard(Program& p) {
+    Change(p);
+    const bool dot = p.DotOn;
+    p.DotOn = false;
+    RedrawKeepingCursor(p);
+    p.DotOn = dot;
+    ListeningChanged(p);
+}
+
 void KeysPage(Program& p) {
     SaveWholeScreen(p);
     KeysHelpScreen(p);
@@ -183,8 +219,8 @@ const MainKey kMainKeys[] = {
      .staffOnly = true, .keepsSelection = true, .label = "Shift+Down/Up", .help = "add next/prev voice"},
     {.key = keys::ShiftUp, .name = "Shift+Up", .action = [](Program& p) { ExtendSelection(p, 0, -1); },
      .staffOnly = true, .keepsSelection = true},
-    {.key = keys::Esc, .name = "Esc", .action = EndSelection, .noteInput = EndNoteInput, .label = "Esc",
-     .help = "end the selection"},
+    {.key = keys::Esc, .name = "Esc", .action = StopLoopOrEndSelection, .noteInput = StopLoopOrEndNoteInput,
+     .keepsSelection = true, .label = "Esc", .help = "stop loop/selection"},
     {.key = keys::CtrlC, .name = "Ctrl+C", .action = CopyMeasure, .keepsSelection = true, .label = "Ctrl+C",
      .help = "copy block/measure"},
     {.key = keys::CtrlX, .name = "Ctrl+X", .action = CutMeasures, .keepsSelection = true, .label = "Ctrl+X",
@@ -241,6 +277,13 @@ const MainKey kMainKeys[] = {
     {.key = keys::Ins, .name = "Ins", .action = InsertMeasures, .staffOnly = true, .keepsSelection = true,
      .label = "Ins, Del", .help = "insert/del measures"},
     {.key = keys::Del, .name = "Del", .action = DeleteMeasures, .staffOnly = true, .keepsSelection = true},
+    // Listening, in note input too.
+    {.key = "L", .name = "L", .action = LoopKey, .noteInput = LoopKey, .keepsSelection = true, .label = "L",
+     .help = "loop measures/stop"},
+    {.key = keys::AltM, .name = "Alt+M", .action = ChangeHeard<ToggleMute>, .noteInput = ChangeHeard<ToggleMute>,
+     .keepsSelection = true, .keepsFollowing = true, .label = "Alt+M", .help = "mute/unmute voice"},
+    {.key = keys::AltS, .name = "Alt+S", .action = ChangeHeard<ToggleSolo>, .noteInput = ChangeHeard<ToggleSolo>,
+     .keepsSelection = true, .keepsFollowing = true, .label = "Alt+S", .help = "solo voice/all back"},
 };
 
 bool Matches(const MainKey& row, const std::string& key) {
@@ -266,6 +309,11 @@ bool KeepsSelection(const std::string& key) {
     if (key.empty()) return true;
     const MainKey* row = FindMainKey(key);
     return row && row->keepsSelection;
+}
+
+bool KeepsFollowing(const std::string& key) {
+    const MainKey* row = FindMainKey(key);
+    return key.empty() || (row && row->keepsFollowing);
 }
 
 void KeyAction(Program& p, const std::string& key) {

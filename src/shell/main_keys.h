@@ -19,6 +19,7 @@ struct MainKey {
     void (*noteInput)(Program&) = nullptr;
     bool staffOnly = false;       // does nothing off the staff (rows 3-23)
     bool keepsSelection = false;  // any other key ends the selection first
+    bool keepsFollowing = false;  // the page goes on following the music
     // The F1 page: the key column (at most 17 characters) and what it does
     // (at most 20). No label: the line of the row above covers this key.
     const char* label = nullptr;
@@ -29,6 +30,9 @@ std::span<const MainKey> MainKeys();
 // The row of a key, or nullptr.
 const MainKey* FindMainKey(const std::string& key);
 bool KeepsSelection(const std::string& key);
+// Keys that leave the page following the music (any other key of the user
+// stops it).
+bool KeepsFollowing(const std::string& key);
 // What a key does on the main screen; an empty or unknown key does nothing
 // (in note input mode an unknown key beeps).
 void KeyAction(Program& p, const std::string& key);

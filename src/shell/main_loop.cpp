@@ -209,7 +209,7 @@ void PassAction(Program& p) {
     }
     if (!KeepsSelection(key)) EndSelection(p);
     // The user acts: the page stays where the user puts it.
-    if (!key.empty()) p.Music.follow = false;
+    if (!KeepsFollowing(key)) p.Music.follow = false;
     KeyAction(p, key);
     if (key.empty()) return;
     if (p.NoteInputOn) ShowInsertionPoint(p);

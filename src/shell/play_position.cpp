@@ -8,6 +8,7 @@
 #include "score/staff_display.h"
 #include "screen/screen_primitives.h"
 #include "shell/startup.h"
+#include "sound/listening.h"
 #include "sound/sound_driver.h"
 
 namespace {
@@ -25,14 +26,6 @@ struct ColumnRange {
 };
 constexpr ColumnRange kMeasureColumns[] = {{7, 29}, {31, 54}, {56, 79}};
 
-int HeardMeasure(const MusicPlaying& m, int64_t tick) {
-    int heard = 0;
-    for (const MeasureStart& s : m.measures) {
-        if (s.tick > tick) break;
-        heard = s.measure;
-    }
-    return heard;
-}
 
 // Line cells of the page turn to the mark's foreground in the heard measure
 // and back to black elsewhere, whatever their background.
@@ -65,12 +58,13 @@ int MeasureOfColumn(const Program& p) {
 std::string TitleAreaText(const Program& p) {
     const MusicPlaying& m = p.Music;
     if (!m.on) {
-        if (std::string selection = SelectionText(p); !selection.empty()) return selection;
-        if (std::string input = NoteInputText(p); !input.empty()) return input;
+        for (const std::string& text : {SelectionText(p), NoteInputText(p), ListeningText(p)})
+            if (!text.empty()) return text;
         return kProgramTitle;
     }
     if (!m.fromSong || m.heard == 0) return m.paused ? "Paused" : "Playing";
     if (m.paused) return "Paused at measure " + std::to_string(m.heard);
+    if (m.loopFirst > 0) return "Looping measures " + std::to_string(m.loopFirst) + "-" + std::to_string(m.loopLast);
     return "Playing measure " + std::to_string(m.heard) + " of " + std::to_string(m.measureCount);
 }
 
@@ -89,7 +83,7 @@ void ShowTitleArea(Program& p) {
 
 void ShowPlayPosition(Program& p) {
     MusicPlaying& m = p.Music;
-    m.heard = m.on && m.fromSong ? HeardMeasure(m, MusicTick(p)) : 0;
+    m.heard = m.on && m.fromSong ? MeasureHeard(m, MusicTick(p)) : 0;
     if (m.follow && m.heard > 0 && PageOfMeasure(m.heard) != p.CurrentPage)
         TurnPage(p, PageOfMeasure(m.heard));
     MarkHeardMeasure(p, m.heard);

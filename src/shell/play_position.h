@@ -9,9 +9,10 @@ struct Program;
 // Once per pass of the main loop, after the music status poll: never waits.
 void ShowPlayPosition(Program& p);
 // What the title area of row 1 (columns 27-54) shows now: where the music
-// is while it plays, else the selection ("Measures a-b, voices v-w") while
-// there is one, else note input ("Note input: voice V") while it lasts, else
-// the program title.
+// is while it plays ("Looping measures a-b" for a loop), else the selection
+// ("Measures a-b, voices v-w") while there is one, else note input ("Note
+// input: voice V") while it lasts, else the voices muted or soloed, else the
+// program title.
 std::string TitleAreaText(const Program& p);
 // The title area as TitleAreaText says, centred, in the colours it has.
 void ShowTitleArea(Program& p);

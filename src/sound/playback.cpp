@@ -9,18 +9,12 @@
 #include "score/song_model.h"
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
+#include "sound/listening.h"
 #include "sound/sound_driver.h"
 
 namespace {
 
 constexpr int kBasePort = 0x220;
-void HardwareNotice(Program& p, const std::string& text) {
-    SaveWholeScreen(p);
-    PrintAt(p, text, 13, 25, 15);
-    WaitKeyOrTimeout(p, 3);
-    RestoreWholeScreen(p);
-}
-
 void PreviewOff(Program& p) {
     if (!p.SoundOn) return;
     p.SoundOn = false;
@@ -44,9 +38,10 @@ double PreviewSeconds(int sixteenths) {
 }
 
 // The note on channel 0 in the current voice's instrument, held by the wait.
+// A muted voice's notes are not heard as they are written either.
 void SoundPreview(Program& p, int octave, int noteIndex, void (*wait)(Program&, double)) {
     double seconds = PreviewSeconds(NoteDuration(noteIndex));
-    if (seconds == 0) return;  // not a note code
+    if (seconds == 0 || !VoiceHeard(p, p.CurrentVoice)) return;  // not a note code, or not heard
     int key = NoteMidiKey(octave, noteIndex);
     int program = p.song.VoiceInstrument[p.CurrentVoice] - 1;
     FmSetInstrumentTable(p);
@@ -69,17 +64,6 @@ struct PlayVoiceEnd {
     }
 };
 
-// The main loop shows where music that has just started is, and turns the
-// pages with it.
-void ShowMusic(Program& p, bool fromSong, const std::vector<MeasureStart>& measures) {
-    p.Music = MusicPlaying{};
-    p.Music.on = MusicStatus(p) != 0;
-    p.Music.fromSong = fromSong;
-    p.Music.measures = measures;
-    p.Music.measureCount = p.song.MeasureCount;
-    p.Music.follow = true;
-}
-
 // The image is what the song gives now, converted first (with the Converting
 // box) when the song changed since it was made, or since a CMF file was
 // loaded. False when nothing can play: a song the conversion refused with its
@@ -94,21 +78,49 @@ bool ImageOfSongNow(Program& p, bool& atFault) {
     return p.CmfImageFrom == ImageFrom::Song;
 }
 
+// Space and L: the song converted first when it has changed, the cursor left
+// where the user had it (unless it went to a short measure the conversion
+// refused).
+bool SongReadyHere(Program& p) {
+    PreviewOff(p);
+    if (!CheckSoundHardware(p)) return false;
+    const int row = p.CursorRow, column = p.CursorColumn;
+    bool atFault = false;
+    const bool ready = ImageOfSongNow(p, atFault);
+    if (!atFault) p.CursorRow = row, p.CursorColumn = column;
+    return ready;
+}
+
+// Music of the song that will not convert: the conversion says why (when the
+// image is a loaded CMF file, nothing has said it yet).
+void StartOrSayWhy(Program& p, const Listening& l) {
+    if (!StartListening(p, l)) ConvertSong(p);
+}
+
 }  // namespace
+
+void ShowNotice(Program& p, const std::string& text) {
+    SaveWholeScreen(p);
+    PrintAt(p, text, 13, 25, 15);
+    WaitKeyOrTimeout(p, 3);
+    RestoreWholeScreen(p);
+}
 
 bool CheckSoundHardware(Program& p) {
     SetBasePort(p, kBasePort);
     if (DetectCard(p) < 5) {
-        HardwareNotice(p, "Can Not Find SOUND BLASTER CARD");
+        ShowNotice(p, "Can Not Find SOUND BLASTER CARD");
         return false;
     }
     if (FindDriver(p) == 0) {
-        HardwareNotice(p, "SBFMDRV driver not installed");
+        ShowNotice(p, "SBFMDRV driver not installed");
         return false;
     }
     return true;
 }
 
+// With voices muted the song's image is not what is heard: the music heard
+// is converted from the song (a loaded CMF file plays as it is).
 void Play(Program& p) {
     PreviewOff(p);
     bool atFault = false;
@@ -120,11 +132,12 @@ void Play(Program& p) {
         p.CursorColumn = 7;
     }
     if (!ready) return;
+    const bool fromSong = p.CmfImageFrom == ImageFrom::Song;
+    if (fromSong && !EveryVoiceHeard(p)) return StartOrSayWhy(p, Listening{PlayingOrder(p.song), {}, 0});
     PlayCmfImage(p);
     // Measured on the song as it is now: another sequence may give the same
     // music, and so the same image, from other measures.
-    const bool fromSong = p.CmfImageFrom == ImageFrom::Song;
-    ShowMusic(p, fromSong, fromSong ? MeasureStarts(p.song) : std::vector<MeasureStart>{});
+    ShowMusic(p, fromSong, MapOf(fromSong ? MeasureStarts(p.song) : std::vector<MeasureStart>{}));
 }
 
 void PlayFromHere(Program& p, int measure) {
@@ -133,27 +146,27 @@ void PlayFromHere(Program& p, int measure) {
         p.PlayVoiceActive = false;
         return;
     }
-    PreviewOff(p);
-    if (!CheckSoundHardware(p)) return;
-    // A conversion on the way leaves the cursor where the user had it.
-    const int row = p.CursorRow, column = p.CursorColumn;
-    bool atFault = false;
-    const bool ready = ImageOfSongNow(p, atFault);
-    if (!atFault) p.CursorRow = row, p.CursorColumn = column;
-    if (!ready) return;
+    if (!SongReadyHere(p)) return;
     std::vector<int> order = PlayingOrder(p.song);
     auto place = std::find(order.begin(), order.end(), measure);
     if (place == order.end()) return Beep(p);  // a measure the song does not play
-    const int from = int(place - order.begin());
-    std::vector<uint8_t> image(kCmfImageSize);
-    if (BuildCmfImage(p.song, image, from).status != CmfBuildStatus::Ok) {
-        // The image is a loaded CMF file and the song cannot be converted:
-        // the conversion says why.
-        ConvertSong(p);
+    StartOrSayWhy(p, Listening{std::vector<int>(place, order.end()), {}, 0});
+}
+
+bool Looping(Program& p) { return MusicStatus(p) != 0 && p.Music.on && p.Music.loopFirst > 0; }
+
+void LoopOrStop(Program& p, int first, int last) {
+    if (Looping(p)) {
+        StopMusic(p);
+        p.PlayVoiceActive = false;
         return;
     }
-    PlayCmfImage(p, image);
-    ShowMusic(p, true, MeasureStarts(p.song, from));
+    if (!SongReadyHere(p)) return;
+    last = std::min(last, p.song.MeasureCount);
+    if (first < 1 || first > last) return Beep(p);
+    Listening l;
+    for (int m = first; m <= last; ++m) l.loop.push_back(m);
+    StartOrSayWhy(p, l);
 }
 
 void PlayVoice(Program& p) {
@@ -174,7 +187,14 @@ void PlayVoice(Program& p) {
     // A conversion that ran and was refused leaves the image all zero; with no
     // measures it does not run at all.
     end.started = p.song.MeasureCount > 0 && p.CmfImage[0] == 'C' && MusicStatus(p) != 0;
-    if (end.started) ShowMusic(p, true, p.ImageMeasures);
+    if (!end.started) return;
+    // The image is the voice alone; muted, it is not heard at all.
+    if (!VoiceHeard(p, p.CurrentVoice)) {
+        StartListening(p, Listening{PlayingOrder(p.song), {}, p.CurrentVoice});
+        return;
+    }
+    ShowMusic(p, true, MapOf(p.ImageMeasures));
+    p.Music.voiceAlone = p.CurrentVoice;
 }
 
 void PausePlay(Program& p) {

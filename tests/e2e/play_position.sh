@@ -27,6 +27,7 @@ shows "play from here/stop" || fail "the keys page does not list Space"
 shows "stavit --help" || fail "the keys page does not give the command line"
 keys Down
 wait_for "insert/del measures" "a key did not show the keys page's next page"
+shows "loop measures/stop" || fail "the keys page's next page does not list L"
 keys Down
 wait_gone "STAVIT KEYS HELP SCREEN" "a key did not close the keys page"
 

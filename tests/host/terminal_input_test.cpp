@@ -133,9 +133,11 @@ TEST(DecodeInput, TextAndControlBytes) {
 }
 
 // Esc typed ahead of a key, or Alt+key, is Esc and then the key: a quick
-// "Esc f" must not become something else.
+// "Esc f" must not become something else. Alt+M and Alt+S, which the main
+// screen uses, are keys of their own.
 TEST(DecodeInput, EscapeFollowedByAKeyIsTwoKeys) {
     EXPECT_EQ(Keys("\x1b" "f"), (std::vector<std::string>{keys::Esc, "f"}));
+    EXPECT_EQ(Keys("\x1bm\x1bM\x1bs\x1bS"), (std::vector<std::string>{keys::AltM, keys::AltM, keys::AltS, keys::AltS}));
     EXPECT_EQ(Keys("\x1b\x1b"), (std::vector<std::string>{keys::Esc, keys::Esc}));
     EXPECT_EQ(Keys("\x1b\x7f"), (std::vector<std::string>{keys::Esc, keys::Backspace}));
     EXPECT_EQ(Keys("\x1b\x1b[A"), (std::vector<std::string>{keys::Esc, keys::Up}));

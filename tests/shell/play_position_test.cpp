@@ -363,14 +363,17 @@ TEST_F(Shell, F1ListsTheKeysOfTheMainScreen) {
         }
     }
     EXPECT_EQ(Trimmed(ScreenText(p, 24, 1, 80)), "");
-    // A key shows the next page, with the keys that shape the song.
+    // A key shows the next page, with the keys that shape the song and those
+    // of listening.
     Keys({keys::F1, "", keys::Down});
     h.Idle();
     Run();
     EXPECT_EQ(Trimmed(ScreenText(p, 25, 1, 80)), "Press Any Key To Exit");
     page.clear();
     for (int row = 2; row <= 24; ++row) page += ScreenText(p, row, 1, 80) + "\n";
-    for (const char* key : {"Ins, Del", "insert/del measures"}) EXPECT_NE(page.find(key), std::string::npos) << key;
+    for (const char* key : {"Ins, Del", "insert/del measures", "loop measures/stop", "Alt+M", "mute/unmute voice",
+                            "Alt+S", "solo voice/all back"})
+        EXPECT_NE(page.find(key), std::string::npos) << key;
 }
 
 TEST_F(Shell, TheFurthestPageCountsTheWheel) {

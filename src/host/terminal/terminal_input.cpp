@@ -186,6 +186,14 @@ void X10Mouse(std::string_view report, InputEvent& event) {
         event.mouse.kind = event.mouse.button < 0 ? MouseEvent::Release : MouseEvent::Press;
 }
 
+int AltLetterCode(char letter) {
+    switch (letter) {
+        case 'm': case 'M': return 50;
+        case 's': case 'S': return 31;
+        default: return 0;
+    }
+}
+
 size_t LoneEscape(InputEvent& event) {
     event.kind = InputEvent::Key;
     event.key = "\x1b";
@@ -243,6 +251,13 @@ size_t DecodeEscape(std::string_view bytes, bool complete, InputEvent& event) {
     if (bytes[1] >= '0' && bytes[1] <= '9') {
         event.kind = InputEvent::Key;
         event.key = Extended(bytes[1] == '0' ? 129 : 119 + (bytes[1] - '0'));
+        return 2;
+    }
+    // Alt+M and Alt+S (Esc and the letter, as terminals send them): the PC's
+    // codes, 50 and 31. Other letters after Esc stay keys of their own.
+    if (int code = AltLetterCode(bytes[1]); code > 0) {
+        event.kind = InputEvent::Key;
+        event.key = Extended(code);
         return 2;
     }
     // Esc followed by anything else (Alt+key, or Esc typed ahead of a key):
