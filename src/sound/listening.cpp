@@ -153,7 +153,8 @@ bool StartListening(Program& p, const Listening& l) {
 // While a change waits to take over, a newer one takes its place at the same
 // tick; otherwise it takes over at the first measure far enough ahead. The
 // last measure of music that does not loop has none after it: the change is
-// heard from the next play.
+// heard from the next play. A long loop whose rest and whole pass together
+// do not fit one image takes it over at the start of its next pass.
 void ListenAgain(Program& p) {
     MusicPlaying& m = p.Music;
     if (!m.on || !m.fromSong || MusicStatus(p) == 0) return;
@@ -167,11 +168,16 @@ void ListenAgain(Program& p) {
             at = Next(m.map, at);
         } while (StartOf(m.map, at) < tick + kTakeOverMargin);
     }
-    const int64_t from = StartOf(m.map, at);
-    const Listening l = FromPlace(p, m.map, at.index, m.voiceAlone);
+    Listening l = FromPlace(p, m.map, at.index, m.voiceAlone);
     std::vector<uint8_t> image(kCmfImageSize);
-    const CmfBuildResult r = BuildCmfImage(p.song, image, MusicOf(p, l));
+    CmfBuildResult r = BuildCmfImage(p.song, image, MusicOf(p, l));
+    if (r.status == CmfBuildStatus::TooLarge && Loops(m.map) && !l.measures.empty()) {
+        at = {m.map.loopPlace, at.index < m.map.loopPlace ? 0 : at.pass + 1};
+        l = FromPlace(p, m.map, at.index, m.voiceAlone);
+        r = BuildCmfImage(p.song, image, MusicOf(p, l));
+    }
     if (r.status != CmfBuildStatus::Ok || (l.measures.empty() && l.loop.empty())) return;
+    const int64_t from = StartOf(m.map, at);
     FollowMusic(p, image, from, l.loop.empty() ? 0 : r.loopOffset);
     if (!waiting) m.earlier = m.map;
     m.map = MapOf(p, l, r, from);

@@ -468,6 +468,28 @@ TEST_F(Listen, MuteAndSoloAreNoPartOfTheSong) {
     EXPECT_TRUE(EveryVoiceHeard(p));
 }
 
+// The loop of the whole largest song (sixty measures of sixteenths in nine
+// voices): the rest of a pass and the next pass do not fit one image, so a
+// change takes over at the start of the next pass.
+TEST_F(Listen, ALoopTooLongToConvertTwiceOverTakesAChangeAtItsNextPass) {
+    SetSignature(p.song, 2);  // 3/4: twelve sixteenths, 144 ticks
+    for (int v = 1; v <= kVoices; ++v)
+        for (int m = 1; m <= kMeasures; ++m) {
+            std::string codes;
+            for (int i = 0; i < 12; ++i) codes += " 4" + std::to_string(85 + i);
+            Write(v, m, codes, 12);
+        }
+    TurnPage(p, 1);
+    CursorAt(9, 10);
+    Press({keys::ShiftEnd, "L"});
+    ASSERT_EQ(TitleArea(), "Looping measures 1-60");
+    Press({keys::AltM});
+    ASSERT_FALSE(LastCall("FollowMusic").empty());
+    EXPECT_EQ(LastCall("FollowMusic")[0], kMeasures * 144);
+    EXPECT_EQ(p.Music.map.loopPlace, 0u);
+    QuitPlay(p);
+}
+
 // Voice 1 a C4 and voice 2 an A5, half notes and half rests, in four
 // measures: each note has died away before the next measure begins.
 struct Heard : Listen {
