@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kStaffColour = 112;
+constexpr int kMarkColour = 15;  // bright white on black
 constexpr int kUpperTop = 3, kLowerTop = 15;  // top line rows of the two staves
 constexpr int kBarColumns[] = {30, 55};
 constexpr int kMeasureFirstColumns[] = {7, 31, 56};
@@ -274,9 +275,10 @@ void ShowInfoLine(Program& p) {
     PrintAt(p, PageText(p), 2, 2, kStaffColour);
     PrintAt(p, "  ", 2, 20, kStaffColour);
     PrintAt(p, "Voice#" + NumberText(p.CurrentVoice), 2, 14, p.VoiceColour);
-    // The voice muted (M), or heard alone (S).
-    const bool alone = SoloVoice(p) == p.CurrentVoice;
-    PrintAt(p, VoiceHeard(p, p.CurrentVoice) ? (alone ? "S" : " ") : "M", 2, 22, kStaffColour);
+    // The voice muted (M), or heard alone (S): a mark in the highlight
+    // colour, which sets it apart from "Octave#" right after it.
+    const bool alone = SoloVoice(p) == p.CurrentVoice, heard = VoiceHeard(p, p.CurrentVoice);
+    PrintAt(p, heard ? (alone ? "S" : " ") : "M", 2, 22, heard && !alone ? kStaffColour : kMarkColour);
     // Names and titles are cut to the blanked width so that nothing wraps
     // onto the staff.
     PrintAt(p, "Instrument = " + std::string(8, ' '), 2, 58, kStaffColour);

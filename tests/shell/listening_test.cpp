@@ -353,6 +353,7 @@ TEST_F(Listen, MuteAndSoloInTheImageAndOnTheScreen) {
         }
         EXPECT_EQ(TitleArea(), c.title);
         EXPECT_EQ(CellChar(p, 2, 22), c.mark);
+        EXPECT_EQ(CellAttr(p, 2, 22), c.mark == ' ' ? 112 : 15);  // a bright mark on black
         CursorAt(9, 10);
         Press({keys::Space});
         std::map<int, int> silent;
