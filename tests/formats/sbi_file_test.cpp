@@ -3,6 +3,8 @@
 // bytes, and the reason a file is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/sbi_file.h"
 #include "formats_fixture.h"
 
@@ -36,13 +38,15 @@ class SbiLoad : public ::testing::TestWithParam<SbiCase> {};
 // File bytes 36 on are 0x80 + their offset; 1Dh files have blanks at 47-51.
 TEST_P(SbiLoad, TakesTheRecordBytesTheFileHolds) {
     const SbiCase& c = GetParam();
-    Bytes file(c.size, 0);
+    // Made whole, then cut to the case's size.
+    Bytes file(std::max<size_t>(c.size, 52), 0);
     std::memcpy(file.data(), "SBI", 3);
     file[3] = c.fourth;
     std::memcpy(&file[4], "  Horn 1", 8);
-    for (size_t i = 36; i < c.size; ++i) file[i] = uint8_t(0x80 + i);
+    for (size_t i = 36; i < file.size(); ++i) file[i] = uint8_t(0x80 + i);
     if (c.fourth == 0x1D)
-        for (size_t i = 47; i < std::min<size_t>(52, c.size); ++i) file[i] = ' ';
+        for (size_t i = 47; i < 52; ++i) file[i] = ' ';
+    file.resize(c.size);
     BankInstrument got;
     got.name = "KEPT";
     ASSERT_EQ(ReadSbiFile(file, got), c.error);
