@@ -57,49 +57,9 @@ std::string SoundsName(const std::string& directory, long pid) {
 // end its line. Records without it hold their values as they are.
 constexpr const char* kFormat = "2";
 
-// Line ends and every other control byte as %HH, and "%" itself; all other
-// bytes (names that are not UTF-8 too) as they are.
-std::string Escaped(const std::string& value) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : value) {
-        const unsigned char b = (unsigned char)c;
-        if (b < 0x20 || b == 0x7F || c == '%') {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string Unescaped(const std::string& value) {
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const int high = i + 2 < value.size() && value[i] == '%' ? HexDigit(value[i + 1]) : -1;
-        const int low = high >= 0 ? HexDigit(value[i + 2]) : -1;
-        if (low >= 0) {
-            out += char(high * 16 + low);
-            i += 2;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
-}
-
 std::string RecordText(const Record& r) {
-    return std::string("format=") + kFormat + "\ntitle=" + Escaped(r.title) + "\nlocation=" + Escaped(r.location) +
-           "\nfile=" + Escaped(r.file) + "\nmark=" + r.mark + "\nbankmark=" + r.bankMark + "\ntime=" + r.time + "\npid=" + std::to_string(r.program.pid) +
+    return std::string("format=") + kFormat + "\ntitle=" + host::PercentEscaped(r.title) + "\nlocation=" + host::PercentEscaped(r.location) +
+           "\nfile=" + host::PercentEscaped(r.file) + "\nmark=" + r.mark + "\nbankmark=" + r.bankMark + "\ntime=" + r.time + "\npid=" + std::to_string(r.program.pid) +
            "\nstarted=" + std::to_string(r.program.started) + "\n";
 }
 
@@ -119,7 +79,7 @@ Record ParseRecord(const std::string& text) {
     }
     Record r;
     for (auto& [name, raw] : fields) {
-        const std::string value = escaped ? Unescaped(raw) : raw;
+        const std::string value = escaped ? host::PercentUnescaped(raw) : raw;
         if (name == "title" && !value.empty()) r.title = value;
         if (name == "location") r.location = value;
         if (name == "file") r.file = value;

@@ -534,46 +534,16 @@ std::string Absolute(const std::string& path) {
     return whole;
 }
 
-// A path in a note: every byte up to the blank, "%" and DEL as %HH, so that
-// blanks can part the fields and line ends the steps.
-std::string NoteField(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        const unsigned char b = (unsigned char)c;
-        if (b <= 0x20 || b == 0x7F || c == '%') {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string FieldText(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '%' && i + 2 < field.size() && std::isxdigit((unsigned char)field[i + 1]) &&
-            std::isxdigit((unsigned char)field[i + 2])) {
-            out += char(std::stoi(field.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
 std::string NoteText(const std::vector<Step>& steps) {
     const ProcessMark me = ThisProcess();
     std::string text = std::string(kNoteHeading) + "\npid " + std::to_string(me.pid) + "\nstarted " +
                        std::to_string(me.started) + "\n";
     for (const Step& s : steps)
-        text += s.remove ? "remove " + NoteField(Absolute(s.target)) + " " + std::to_string(s.device) + " " +
-                               std::to_string(s.inode) + "\n"
-                         : "put " + NoteField(Absolute(s.temporary)) + " " + NoteField(Absolute(s.target)) + "\n";
+        // Paths go blanks and all as %HH, so that blanks part the fields.
+        text += s.remove ? "remove " + PercentEscaped(Absolute(s.target), true) + " " + std::to_string(s.device) +
+                               " " + std::to_string(s.inode) + "\n"
+                         : "put " + PercentEscaped(Absolute(s.temporary), true) + " " +
+                               PercentEscaped(Absolute(s.target), true) + "\n";
     return text;
 }
 
@@ -590,9 +560,9 @@ bool ReadNote(const std::string& text, std::vector<Step>& steps, ProcessMark& ow
         fields >> kind >> a;
         if (kind == "pid") owner.pid = std::atol(a.c_str());
         else if (kind == "started") owner.started = std::atoll(a.c_str());
-        else if (kind == "put" && fields >> b) steps.push_back({0, false, FieldText(a), FieldText(b)});
+        else if (kind == "put" && fields >> b) steps.push_back({0, false, PercentUnescaped(a), PercentUnescaped(b)});
         else if (kind == "remove") {
-            Step s{0, true, "", FieldText(a)};
+            Step s{0, true, "", PercentUnescaped(a)};
             if (!(fields >> s.device >> s.inode)) return false;
             steps.push_back(s);
         } else if (kind == "end") ended = true;

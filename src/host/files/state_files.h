@@ -46,4 +46,10 @@ std::string CurrentDirectory();
 // the order of time.
 std::string WallClockText();
 
+// A field of a line in a state or note file: "%", line ends and every other
+// control byte (with blanks, the space too) as %HH, so that the fields and
+// the lines part cleanly; every other byte as it is. And back.
+std::string PercentEscaped(const std::string& text, bool blanks = false);
+std::string PercentUnescaped(const std::string& field);
+
 }  // namespace host
