@@ -24,15 +24,17 @@ song_file LOOP.SVT ' 494R413R461'
 song_file TWO.SVT ' 494R413R461' 'R425 589R437R485'
 
 # The times (s) at which a sound begins in a WAV file (16-bit mono, 48 kHz):
-# 10 ms windows whose level is well above that of the 100 ms before.
+# 10 ms windows whose level is well above that of the 100 ms before (or of
+# what there is of it at the start).
 onsets() {
     od -An -v -td2 -j 44 "$1" | tr -s ' ' '\n' | grep -v '^$' | awk '
         { s += $1 * $1; if (++n == 480) { level[w++] = sqrt(s / n); s = 0; n = 0 } }
         END {
             last = -100
-            for (k = 10; k < w; k++) {
+            # A sound at the very start of the file has only the windows before it.
+            for (k = 0; k < w; k++) {
                 before = 0
-                for (j = k - 10; j < k; j++) if (level[j] > before) before = level[j]
+                for (j = (k > 10 ? k - 10 : 0); j < k; j++) if (level[j] > before) before = level[j]
                 if (level[k] > 300 && level[k] > 4 * before + 50 && k - last > 20) {
                     printf "%.2f\n", k * 0.01
                     last = k
