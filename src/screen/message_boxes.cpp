@@ -49,8 +49,17 @@ void ShowErrorBox(Program& p, const std::string& message, int column, const std:
         PrintAt(p, message, 14, column, 78);
     } else {
         PrintAt(p, message, 13, column, 78);
-        const std::string line = below.substr(0, size_t(room));
-        PrintAt(p, line, 15, kLeft + 2 + (room - int(line.size())) / 2, 78);
+        // A line too long for the box is broken between words over two rows.
+        std::string line = below, rest;
+        if (int(below.size()) > room) {
+            size_t cut = below.rfind(' ', size_t(room));
+            if (cut == std::string::npos || cut == 0) cut = size_t(room);
+            line = below.substr(0, cut);
+            rest = below.substr(below[cut] == ' ' ? cut + 1 : cut, size_t(room));
+        }
+        const int row = rest.empty() ? 15 : 14;
+        PrintAt(p, line, row, kLeft + 2 + (room - int(line.size())) / 2, 78);
+        if (!rest.empty()) PrintAt(p, rest, 15, kLeft + 2 + (room - int(rest.size())) / 2, 78);
     }
     while (PollKey(p).empty()) {
     }

@@ -189,6 +189,15 @@ TEST_F(EditorImport, RefusedFileShowsTheLoadErrorBoxAndKeepsTheSong) {
     EXPECT_TRUE(p->SongSaved);
 }
 
+// A reason too long for one row of the box goes on in the next, whole words.
+TEST_F(EditorImport, LongRefusalIsShownWhole) {
+    WriteBytes(dir / "music/t.musicxml", "<?xml version=\"1.0\"?><score-timewise version=\"4.0\"/>");
+    h.Key("x");
+    LoadFileAtStart(*p, dir / "music/t.musicxml");
+    EXPECT_TRUE(AnyScreenHas(h, "score-timewise MusicXML is not read"));
+    EXPECT_TRUE(AnyScreenHas(h, "(only score-partwise)"));
+}
+
 TEST_F(EditorImport, CmfFileWithImportBecomesASong) {
     WriteBytes(dir / "four.svt", SongText(FourQuarters()));
     ASSERT_EQ(RunStavit({"-o", "music/four.cmf", "four.svt"}, dir.path.string()).status, 0);
