@@ -51,7 +51,7 @@ ended 0
     fail "-o out.musicxml failed: $(cat "$WORK/err.txt")"
 grep -q "<part-name>EPIANO</part-name>" "$WORK/out.musicxml" || fail "the score does not name EPIANO"
 grep -q "<midi-program>1</midi-program>" "$WORK/out.musicxml" || fail "EPIANO lost the piano's program"
-xmllint --noout --schema "$data/musicxml.xsd" "$WORK/out.musicxml" 2>"$WORK/lint.txt" ||
+xmllint --noout --schema "$data/musicxml.xsd.gz" "$WORK/out.musicxml" 2>"$WORK/lint.txt" ||
     fail "the score is not valid: $(cat "$WORK/lint.txt")"
 # And back: the score as a song file again, the same notes.
 (cd "$WORK" && "$BIN" -o back.svt out.mxl </dev/null >/dev/null 2>err.txt) || fail "-o back.svt failed: $(cat "$WORK/err.txt")"

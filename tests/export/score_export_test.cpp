@@ -24,7 +24,7 @@ namespace {
 
 using namespace exporttest;
 
-const std::string kSchema = std::string(STAVIT_TESTDATA) + "/musicxml/musicxml.xsd";
+const std::string kSchema = std::string(STAVIT_TESTDATA) + "/musicxml/musicxml.xsd.gz";
 
 // A note in short: "C#4 quarter (sharp)", "rest C4 half.", ties as "start"
 // and "stop".

@@ -23,16 +23,13 @@
 #include "shell/startup.h"
 #include "sound/instrument_bank.h"
 #include "sound/instrument_editor.h"
+#include "../formats/formats_fixture.h"
 
 namespace {
 
-const std::string kQuestion = "Unsaved Song Found! Recover (Y/N) ";
+using formatstest::Measure;
 
-std::string Measure(const std::string& codes) {
-    std::string text = codes;
-    text.resize(kMeasureTextLength, ' ');
-    return text;
-}
+const std::string kQuestion = "Unsaved Song Found! Recover (Y/N) ";
 
 // One measure of voice 1 holding the codes, unsaved.
 void WriteMeasure(Program& p, const std::string& codes, int fill) {

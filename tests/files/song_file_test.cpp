@@ -8,20 +8,12 @@
 #include "screen/keyboard_mouse.h"
 #include "score/song_model.h"
 #include "score/staff_display.h"
+#include "../formats/formats_fixture.h"
 
 namespace {
 
-std::string Measure(const std::string& codes) {
-    std::string text = codes;
-    text.resize(kMeasureTextLength, ' ');
-    return text;
-}
-
-std::string Crlf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
+using formatstest::Measure;
+using formatstest::Crlf;
 
 // The save dialog: clear the offered title, type a new one, Enter.
 void TypeTitle(WatchingHost& h, const std::string& title) {

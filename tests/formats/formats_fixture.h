@@ -1,4 +1,5 @@
-// Instrument files built by hand, byte for byte, for the format tables.
+// Files built by hand, byte for byte, for the format tables and the rooms
+// that read the same files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +12,25 @@
 #include <vector>
 
 #include "formats/instrument_record.h"
+#include "song.h"
 
 namespace formatstest {
 
 using Bytes = std::vector<uint8_t>;
+
+// A measure text of the song file: the codes, then blanks to its length.
+inline std::string Measure(const std::string& codes) {
+    std::string text = codes;
+    text.resize(kMeasureTextLength, ' ');
+    return text;
+}
+
+// Lines as a DOS text has them.
+inline std::string Crlf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
 
 inline Bytes Record(const uint8_t* r) { return Bytes(r, r + 16); }
 

@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "formats/svt_file.h"
+#include "formats_fixture.h"
 
 namespace {
 
-std::string Measure(const std::string& codes) {
-    std::string text = codes;
-    text.resize(kMeasureTextLength, ' ');
-    return text;
-}
-
-std::string Crlf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
+using formatstest::Measure;
+using formatstest::Crlf;
 
 // Two voices and two measures, a sequence entry, F sharp, as a DOS copy
 // writes them.

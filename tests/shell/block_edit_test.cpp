@@ -17,15 +17,6 @@
 
 namespace {
 
-// Four quarter notes of one pitch in slots 2, 7, 12 and 17.
-std::string Quarters(int octave, int semitone) {
-    std::string text(kMeasureTextLength, ' ');
-    const int index = NoteIndexOf(5, semitone);
-    const std::string code{' ', char('0' + octave), char('0' + index / 10), char('0' + index % 10)};
-    for (int slot : {2, 7, 12, 17}) text.replace(4 * slot - 4, 4, code);
-    return text;
-}
-
 struct Place {
     int voice, measure;
 };

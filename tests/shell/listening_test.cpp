@@ -131,12 +131,7 @@ struct Listen : ::testing::Test {
         h.card.engine = &card;
         card.keepSamples = false;
     }
-    void Run() {
-        try {
-            for (;;) MainLoopPass(p);
-        } catch (const host::ScriptEnded&) {
-        }
-    }
+    void Run() { RunPasses(p); }
     void CursorAt(int row, int column) {
         p.CursorRow = row;
         p.CursorColumn = column;

@@ -13,6 +13,7 @@
 #include "screen/keyboard_mouse.h"
 #include "screen/screen_primitives.h"
 #include "shell/main_loop.h"
+#include "score/song_model.h"
 #include "shell/startup.h"
 
 // The screen looks as before: the same characters and colours, except the
@@ -47,19 +48,30 @@ inline std::string SongPrint(const Program& p) {
     return s + p.song.SignatureText;
 }
 
+// Runs passes until the script runs out (possibly inside a menu or dialog).
+inline void RunPasses(Program& p) {
+    try {
+        for (;;) MainLoopPass(p);
+    } catch (const host::ScriptEnded&) {
+    }
+}
+
+// Four quarter notes of one pitch in slots 2, 7, 12 and 17.
+inline std::string Quarters(int octave, int semitone) {
+    std::string text(kMeasureTextLength, ' ');
+    const int index = NoteIndexOf(5, semitone);
+    const std::string code{' ', char('0' + octave), char('0' + index / 10), char('0' + index % 10)};
+    for (int slot : {2, 7, 12, 17}) text.replace(4 * slot - 4, 4, code);
+    return text;
+}
+
 struct Shell : ::testing::Test {
     host::ScriptHost h;
     Program p{h};
 
     void SetUp() override { Startup(p); }
 
-    // Runs passes until the script runs out (possibly inside a menu or dialog).
-    void Run() {
-        try {
-            for (;;) MainLoopPass(p);
-        } catch (const host::ScriptEnded&) {
-        }
-    }
+    void Run() { RunPasses(p); }
 
     // Keys one after the other; a string of several bytes that starts with a
     // zero byte is one extended key.

@@ -22,15 +22,6 @@
 
 namespace {
 
-// Four quarter notes in slots 2, 7, 12 and 17, each measure its own pitch.
-std::string Quarters(int octave, int semitone) {
-    std::string text(kMeasureTextLength, ' ');
-    const int index = NoteIndexOf(5, semitone);
-    const std::string code{' ', char('0' + octave), char('0' + index / 10), char('0' + index % 10)};
-    for (int slot : {2, 7, 12, 17}) text.replace(4 * slot - 4, 4, code);
-    return text;
-}
-
 using Ranges = std::vector<std::pair<int, int>>;
 
 // Two voices of seven complete measures, voice 1 on C4..F#4 and voice 2 on
@@ -76,12 +67,7 @@ struct SongShape : ::testing::Test {
         for (int q = 1; q <= p.song.SequenceCount; ++q) r.push_back({p.song.SequenceFrom[q], p.song.SequenceTo[q]});
         return r;
     }
-    void Run() {
-        try {
-            for (;;) MainLoopPass(p);
-        } catch (const host::ScriptEnded&) {
-        }
-    }
+    void Run() { RunPasses(p); }
     void CursorAt(int row, int column) {
         p.CursorRow = row;
         p.CursorColumn = column;
